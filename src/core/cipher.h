@@ -1,0 +1,35 @@
+// The additive byte cipher: nine variants, each adding its own key to
+// every byte. The coding type "A1" to "A9" names the variant.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+namespace domavex {
+
+// Part of the file format: files encrypted under these keys decrypt only
+// under the same keys.
+extern const std::array<uint8_t, 9> CipherKeys;
+
+inline constexpr size_t kAllowedCodingTypeEntries = 100;
+
+struct CipherState {
+  int16_t cipherVariant = 0;  // 0 until a coding type has been mapped
+  std::array<Text, kAllowedCodingTypeEntries> allowedCodingTypes;
+};
+
+// A variant outside 1 to 9 leaves result unchanged.
+void EncryptByte(const uint8_t& source, uint8_t& result, int16_t variant);
+void DecryptByte(const uint8_t& source, uint8_t& result, int16_t variant);
+// The same for a whole block, in place.
+void EncryptBlock(uint8_t* bytes, size_t count, int16_t variant);
+void DecryptBlock(uint8_t* bytes, size_t count, int16_t variant);
+
+void FillAllowedCodingTypes(CipherState& cipher);
+bool IsAllowedCodingType(const CipherState& cipher, const Text& codingType);
+int16_t SelectCipherVariant(const CipherState& cipher, const Text& codingType);
+
+}  // namespace domavex

@@ -1,0 +1,140 @@
+// Code page 437: the character set of every text inside the program.
+// Texts are std::string of code page 437 bytes, exactly as the screen holds
+// them; conversion to and from UTF-8 happens only at the terminal and at
+// file names. Source files write German texts readably as "Größe"_cp, which
+// is converted at compile time: a character outside code page 437 does not
+// compile.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace domavex {
+
+using Text = std::string;  // code page 437 bytes
+
+// The Unicode character that shows each code page 437 byte on screen.
+// The control range 0x01-0x1F and 0x7F have their display glyphs here.
+inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
+    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~',
+    U'\u2302',
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// The code page 437 byte for a Unicode character, if it has one. ASCII
+// (including its control codes) maps to itself; above it only the
+// characters 0x80-0xFF of the code page are found.
+constexpr std::optional<uint8_t> UnicodeToCp437(char32_t c) {
+  if (c < 0x80) return static_cast<uint8_t>(c);
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (kCp437ToUnicode[static_cast<size_t>(b)] == c) return static_cast<uint8_t>(b);
+  }
+  return std::nullopt;
+}
+
+// Decodes one UTF-8 sequence from text at pos; advances pos. Returns
+// U+FFFD for a malformed sequence (one byte consumed).
+constexpr char32_t DecodeUtf8(std::string_view text, size_t& pos) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(pos);
+  const int extra = lead < 0x80 ? 0
+                    : (lead >> 5) == 6 ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
+  if (extra < 0 || pos + static_cast<size_t>(extra) >= text.size()) {
+    ++pos;
+    return U'\uFFFD';
+  }
+  char32_t c = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
+  for (int i = 1; i <= extra; ++i) {
+    const uint8_t next = byte(pos + static_cast<size_t>(i));
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return U'\uFFFD';
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  pos += static_cast<size_t>(extra) + 1;
+  return c;
+}
+
+// Appends the UTF-8 encoding of c.
+void AppendUtf8(std::string& out, char32_t c);
+
+// UTF-8 for a code page 437 text, as the screen shows it (control bytes as
+// their glyphs) or, with asFileName, with control bytes kept as they are.
+std::string Cp437ToUtf8(std::string_view text, bool asFileName = false);
+
+// Code page 437 for a UTF-8 text; characters that code page 437 lacks
+// become '?'.
+Text Utf8ToCp437(std::string_view utf8);
+
+namespace detail {
+template <size_t N>
+struct Utf8Literal {
+  char bytes[N]{};
+  consteval Utf8Literal(const char (&s)[N]) {
+    for (size_t i = 0; i < N; ++i) bytes[i] = s[i];
+  }
+  constexpr std::string_view view() const { return {bytes, N - 1}; }
+};
+
+template <size_t N>
+struct Cp437Bytes {
+  char bytes[N]{};
+  size_t size = 0;
+};
+
+template <size_t N>
+consteval Cp437Bytes<N> ConvertLiteral(Utf8Literal<N> literal) {
+  Cp437Bytes<N> out;
+  const std::string_view utf8 = literal.view();
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto code = UnicodeToCp437(DecodeUtf8(utf8, pos));
+    if (!code) throw "character not in code page 437";  // a compile error
+    out.bytes[out.size++] = static_cast<char>(*code);
+  }
+  return out;
+}
+
+template <Utf8Literal L>
+inline constexpr Cp437Bytes<sizeof(L.bytes)> kConverted = ConvertLiteral(L);
+}  // namespace detail
+
+// "Größe"_cp: the code page 437 bytes of a UTF-8 source literal.
+template <detail::Utf8Literal L>
+constexpr std::string_view operator""_cp() {
+  return {detail::kConverted<L>.bytes, detail::kConverted<L>.size};
+}
+
+}  // namespace domavex

@@ -1,0 +1,105 @@
+// Files as the program uses them: the plain and the encrypted file as
+// streams of bytes, the help file as 81-byte records. Opens for reading may
+// be guarded: a failure then leaves its error number in an IoResult instead
+// of ending the program. Every other failure throws RunTimeError with the
+// number that RunTimeErrorCode gives. Names are code page 437 texts as the
+// user typed them and are opened under their UTF-8 spelling, relative to
+// the current directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace domavex {
+
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kDiskFull = 101;
+
+// The run-time error number for a failed system call's errno.
+int RunTimeErrorCode(int errnoValue);
+[[noreturn]] void ThrowRunTimeError(int errnoValue);
+
+// The error number of the last guarded open; taking it clears it.
+class IoResult {
+ public:
+  void Set(int code) { code_ = code; }
+  int Take() {
+    const int code = code_;
+    code_ = 0;
+    return code;
+  }
+
+ private:
+  int code_ = 0;
+};
+
+std::string FileNameToUtf8(const Text& name);
+
+// Same device and inode: two names for one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const Text& name);
+
+// The size of the named file from its directory entry, if there is one.
+std::optional<int64_t> FileSizeOf(const Text& name);
+
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Guarded: false and the error number in result when it cannot be opened
+  // for reading (a directory counts as refused, with its error number).
+  bool OpenGuarded(const Text& name, IoResult& result);
+  // The same by a path of the machine (UTF-8), for the program's own files.
+  bool OpenPathGuarded(const std::string& path, IoResult& result);
+  // Unguarded: throws RunTimeError.
+  void Open(const Text& name);
+
+  // Up to count bytes; fewer only at the end of the file. Throws on error.
+  size_t Read(uint8_t* buffer, size_t count);
+  // Exactly count bytes, or RunTimeError 100 (read past the end).
+  void ReadExact(uint8_t* buffer, size_t count);
+  bool AtEnd();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  std::optional<FileIdentity> Identity() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Created or cut to 0 bytes. Writes are buffered in blocks; Flush and Close
+// write everything buffered. A write that cannot be completed throws
+// RunTimeError 101 (disk full) or the system's number.
+class OutputFile {
+ public:
+  static constexpr size_t kBlockSize = 1 << 20;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // closes without throwing; bytes still buffered are written if possible
+
+  void Create(const Text& name);
+  void Write(const uint8_t* bytes, size_t count);
+  void Flush();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  uint8_t* buffer_ = nullptr;  // kBlockSize bytes, aligned to 4096
+  size_t used_ = 0;
+};
+
+}  // namespace domavex

@@ -1,0 +1,39 @@
+// One run of the program: everything it owns, and its outermost steps:
+// start-up, the title screen, the session loop and the end.
+#pragma once
+
+#include <cstdint>
+
+#include "core/conversion.h"
+#include "help/help_file.h"
+#include "platform/files.h"
+#include "ui/ui.h"
+
+namespace domavex {
+
+struct FormState {
+  int16_t formPage = 0;  // 1 to 6; 7 after a run; 99 after Back on page 1
+  bool fieldAccepted = false;
+  int16_t wrongCodingEntries = 0;
+  bool drawFirstPage = false;
+};
+
+struct Program {
+  explicit Program(TerminalDevice& device) : ui(device) {}
+  Ui ui;
+  Conversion conversion;
+  HelpState help;
+  FormState form;
+  IoResult ioResult;
+};
+
+void ResetFormState(Program& program);
+void ShowStartTitle(Ui& ui);
+void RunSession(Program& program);
+// Start-up, the session and the end; returns the exit code. Ends early by
+// throwing RunTimeError or ProgramExit.
+int RunProgram(Program& program);
+// The end of the program: the whole screen cleared to black.
+void ClearScreenForEnd(Ui& ui);
+
+}  // namespace domavex

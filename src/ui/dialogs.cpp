@@ -1,0 +1,100 @@
+#include "ui/dialogs.h"
+
+#include "ui/ui.h"
+
+namespace domavex {
+namespace {
+
+constexpr size_t kMakerLineWidth = 67;
+constexpr size_t kPromptLimit = 80;
+
+Text MakerLine(std::string_view text) {
+  Text line(text.substr(0, kMakerLineWidth));
+  line.resize(kMakerLineWidth, ' ');
+  return line;
+}
+
+bool IsAnswer(uint8_t c) { return c == 'J' || c == 'N' || c == 'j' || c == 'n'; }
+
+}  // namespace
+
+const std::array<Text, 6>& MakerLines() {
+  static const std::array<Text, 6> lines = {
+      MakerLine("DOMAVEX 2.01 - Ver- und Entschlüsselung von Dateien"_cp),
+      MakerLine("Ein additives Byte-Verfahren mit neun Kodierungsarten, A1 bis A9"_cp),
+      MakerLine("Verschlüsselte Dateien beginnen mit einem Kopf von 80 Byte"_cp),
+      MakerLine("Hilfe zu jedem Feld mit F1, Programminformation mit F2"_cp),
+      MakerLine("Freie Software, geschrieben von den DOMAVEX-Entwicklern"_cp),
+      MakerLine("Hält Neugierige fern, schützt aber nicht vor gezielten Angriffen"_cp),
+  };
+  return lines;
+}
+
+bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer) {
+  Text shown(prompt.substr(0, kPromptLimit));
+  shown.append(defaultAnswer);
+  shown.resize(std::min(shown.size(), kPromptLimit));
+  const uint8_t defaultChar = defaultAnswer.empty() ? 0 : static_cast<uint8_t>(defaultAnswer[0]);
+  for (;;) {
+    WriteAt(ui, 10, 1, shown);
+    ui.console.WriteText("\b");
+    uint8_t code = ui.console.ReadKeyCode();
+    const bool extended = code == 0;
+    const uint8_t scanCode = extended ? ui.console.ReadKeyCode() : 0;
+    if (!extended && code >= 32) {
+      const char echo = static_cast<char>(code);
+      ui.console.WriteText(std::string_view(&echo, 1));
+    }
+    if (!extended && code == 27) {
+      ui.keyState = KeyState::Escape;
+    } else if (extended && scanCode == scan::F3) {
+      ui.keyState = KeyState::EndKey;
+    } else {
+      ui.keyState = KeyState::Accept;
+    }
+    if (IsEndRequest(ui.keyState)) return false;
+    if (extended) continue;
+    if (code == 13) code = defaultChar;
+    if (IsAnswer(code)) return code == 'J' || code == 'j';
+  }
+}
+
+void WaitForKey(Ui& ui) {
+  // A blocking read is the poll for a waiting key, without spinning.
+  if (ui.console.ReadKeyCode() == 0) ui.console.ReadKeyCode();
+}
+
+void ShowNotice(Ui& ui, std::string_view text) {
+  Beep(ui);
+  OpenWindow(ui, 20, 18, 60, 22, 15, 0, "HINWEIS");
+  WriteAt(ui, 1, 1, text.substr(0, kPromptLimit));
+  WaitForKey(ui);
+  CloseWindow(ui);
+}
+
+void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view second) {
+  Beep(ui);
+  OpenWindow(ui, 23, 18, 57, 22, 15, 0, "HINWEIS");
+  Text line = "Nur Eingabe ";
+  line.append(first.substr(0, kPromptLimit));
+  line.append(" oder ");
+  line.append(second.substr(0, kPromptLimit));
+  line.append(" erlaubt.");
+  WriteAt(ui, 1, 1, line);
+  WaitForKey(ui);
+  CloseWindow(ui);
+}
+
+void ShowInfoBox(Ui& ui) {
+  OpenWindow(ui, 5, 5, 75, 18, 15, 1, "DOMAVEX 2.01");
+  const int rows[] = {1, 2, 3, 5, 7, 8};
+  for (size_t i = 0; i < MakerLines().size(); ++i) WriteAt(ui, 1, rows[i], MakerLines()[i]);
+  WriteAt(ui, 1, 11, "             WEITER MIT BELIEBIGER TASTE");
+}
+
+void WriteMakerLines(Ui& ui) {
+  const int rows[] = {0, 1, 2, 4, 6, 7};
+  for (size_t i = 0; i < MakerLines().size(); ++i) WriteAt(ui, 1, rows[i], MakerLines()[i]);
+}
+
+}  // namespace domavex

@@ -1,0 +1,24 @@
+// The standard small dialogues: the yes/no question, the wait for a key,
+// the HINWEIS notices and the maker's information box.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace domavex {
+
+struct Ui;
+
+// The maker's identification, six lines of exactly 67 characters.
+const std::array<Text, 6>& MakerLines();
+
+bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer);
+void WaitForKey(Ui& ui);
+void ShowNotice(Ui& ui, std::string_view text);
+void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view second);
+void ShowInfoBox(Ui& ui);
+void WriteMakerLines(Ui& ui);
+
+}  // namespace domavex

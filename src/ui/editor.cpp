@@ -1,0 +1,142 @@
+#include "ui/editor.h"
+
+#include <algorithm>
+
+#include "ui/ui.h"
+
+namespace domavex {
+namespace {
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEscape = 27;
+
+class FieldEditor {
+ public:
+  FieldEditor(Ui& ui, int column, int row, int width, Text& text)
+      : ui_(ui), column_(column), row_(row), width_(width), text_(text), cursor_(column) {}
+
+  void Run() {
+    ui_.console.SetTextColour(0);
+    ui_.console.SetBackground(7);
+    Show();
+    while (!over_) {
+      ui_.console.PlaceCursor(cursor_ + 1, row_ + 1);
+      const uint8_t code = ui_.console.ReadKeyCode();
+      if (code == kEnter) {
+        End(KeyState::Accept);
+      } else if (code >= 32) {
+        Type(code);
+      } else {
+        // An extended key is looked up by its scan code in the same table.
+        Control(code == 0 ? ui_.console.ReadKeyCode() : code);
+      }
+    }
+    while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+    ui_.console.SetBackground(3);
+    ui_.console.SetTextColour(15);
+    Show();
+  }
+
+ private:
+  int Pos() const { return cursor_ - column_ + 1; }
+  int Length() const { return static_cast<int>(text_.size()); }
+
+  void Show() {
+    ui_.console.PlaceCursor(column_ + 1, row_ + 1);
+    for (int i = 1; i <= width_; ++i) {
+      const char shown = i <= Length() ? text_[static_cast<size_t>(i - 1)] : '.';
+      ui_.console.WriteText(std::string_view(&shown, 1));
+    }
+  }
+
+  void End(KeyState state) {
+    over_ = true;
+    ui_.keyState = state;
+  }
+
+  void Type(uint8_t code) {
+    const char c = static_cast<char>(code);
+    ui_.console.WriteText(std::string_view(&c, 1));
+    const int pos = Pos();
+    if (pos > Length()) {
+      if (text_.size() < kTextLimit) text_.push_back(c);
+    } else {
+      text_[static_cast<size_t>(pos - 1)] = c;
+    }
+    ++cursor_;
+    if (Pos() > width_) End(KeyState::Accept);
+  }
+
+  void Control(uint8_t code) {
+    const int pos = Pos();
+    switch (code) {
+      case kEnter: return End(KeyState::Accept);
+      case kEscape: return End(KeyState::Escape);
+      case kBackspace:
+        if (pos >= 2) {
+          text_.erase(static_cast<size_t>(pos - 2), 1);
+          --cursor_;
+        } else {
+          Beep(ui_);
+        }
+        return Show();
+      case scan::Left:
+        if (pos >= 2) {
+          --cursor_;
+        } else {
+          Beep(ui_);
+        }
+        return;
+      case scan::Right:
+        if (pos <= Length() && pos < width_) {
+          ++cursor_;
+        } else {
+          Beep(ui_);
+        }
+        return;
+      case scan::Ins:
+        text_.insert(static_cast<size_t>(pos - 1), 1, ' ');
+        if (text_.size() > kTextLimit) text_.pop_back();
+        if (Length() > width_) text_.erase(static_cast<size_t>(width_), 1);
+        return Show();
+      case scan::Del:
+        if (pos <= Length()) text_.erase(static_cast<size_t>(pos - 1), 1);
+        return Show();
+      case scan::Up: return End(KeyState::Back);
+      case scan::Down: return End(KeyState::Next);
+      case scan::F1: return End(KeyState::Help);
+      case scan::F2: return End(KeyState::Info);
+      case scan::F3: return End(KeyState::EndKey);
+      case scan::F4: return End(KeyState::ListCodes);
+      case scan::F5: return End(KeyState::PrinterSelect);
+      default: return;  // keys of no use here are ignored, without a beep
+    }
+  }
+
+  Ui& ui_;
+  const int column_;
+  const int row_;
+  const int width_;
+  Text& text_;
+  int cursor_;
+  bool over_ = false;
+};
+
+}  // namespace
+
+void EditField(Ui& ui, int column, int row, int width, Text& text) {
+  if (width < 1) width = 1;
+  FieldEditor(ui, column, row, width, text).Run();
+}
+
+void NormaliseInput(Text& text, int minimumLength) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const auto minimum = static_cast<size_t>(std::min(std::max(minimumLength, 0), 80));
+  if (text.size() < minimum) text.insert(0, minimum - text.size(), ' ');
+}
+
+}  // namespace domavex
