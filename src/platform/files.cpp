@@ -1,0 +1,196 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/program_exit.h"
+
+namespace domavex {
+
+int RunTimeErrorCode(int errnoValue) {
+  switch (errnoValue) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case 0:
+      return kReadPastEnd;
+    default:
+      return errnoValue;
+  }
+}
+
+void ThrowRunTimeError(int errnoValue) { throw RunTimeError{RunTimeErrorCode(errnoValue)}; }
+
+std::string FileNameToUtf8(const Text& name) { return Cp437ToUtf8(name, true); }
+
+std::optional<FileIdentity> IdentityOf(const Text& name) {
+  struct stat st {};
+  if (::stat(FileNameToUtf8(name).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<int64_t> FileSizeOf(const Text& name) {
+  struct stat st {};
+  if (::stat(FileNameToUtf8(name).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
+namespace {
+
+// Opens for reading; a directory is refused with EISDIR, as reading it
+// would fail anyway.
+int OpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -EISDIR;
+  }
+  return fd;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
+  Close();
+  const int fd = OpenForReading(path);
+  if (fd < 0) {
+    result.Set(-fd);
+    return false;
+  }
+  fd_ = fd;
+  result.Set(0);
+  return true;
+}
+
+bool InputFile::OpenGuarded(const Text& name, IoResult& result) {
+  return OpenPathGuarded(FileNameToUtf8(name), result);
+}
+
+void InputFile::Open(const Text& name) {
+  Close();
+  const int fd = OpenForReading(FileNameToUtf8(name));
+  if (fd < 0) ThrowRunTimeError(-fd);
+  fd_ = fd;
+}
+
+size_t InputFile::Read(uint8_t* buffer, size_t count) {
+  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, buffer + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowRunTimeError(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void InputFile::ReadExact(uint8_t* buffer, size_t count) {
+  if (Read(buffer, count) != count) throw RunTimeError{kReadPastEnd};
+}
+
+bool InputFile::AtEnd() {
+  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowRunTimeError(errno);
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) ThrowRunTimeError(errno);
+  return position >= st.st_size;
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<FileIdentity> InputFile::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (const RunTimeError&) {
+    // The program is already ending through another error.
+  }
+  ::close(fd_);
+  std::free(buffer_);
+}
+
+void OutputFile::Create(const Text& name) {
+  if (fd_ >= 0) Close();
+  const int fd = ::open(FileNameToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowRunTimeError(errno);
+  if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
+  if (!buffer_) {
+    ::close(fd);
+    ThrowRunTimeError(ENOMEM);
+  }
+  fd_ = fd;
+  used_ = 0;
+}
+
+void OutputFile::Write(const uint8_t* bytes, size_t count) {
+  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  while (count > 0) {
+    const size_t room = kBlockSize - used_;
+    const size_t take = count < room ? count : room;
+    std::memcpy(buffer_ + used_, bytes, take);
+    used_ += take;
+    bytes += take;
+    count -= take;
+    if (used_ == kBlockSize) Flush();
+  }
+}
+
+void OutputFile::Flush() {
+  size_t done = 0;
+  while (done < used_) {
+    const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      used_ = 0;  // what could not be written is lost with the error
+      ThrowRunTimeError(errno);
+    }
+    if (n == 0) {
+      used_ = 0;
+      ThrowRunTimeError(ENOSPC);
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
+}
+
+void OutputFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(fd);
+    fd_ = -1;
+    throw;
+  }
+  fd_ = -1;
+  if (::close(fd) != 0) ThrowRunTimeError(errno);
+}
+
+}  // namespace domavex
