@@ -125,13 +125,14 @@ std::optional<FileIdentity> InputFile::Identity() const {
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0) return;
-  try {
-    Flush();
-  } catch (const RunTimeError&) {
-    // The program is already ending through another error.
+  if (fd_ >= 0) {
+    try {
+      Flush();
+    } catch (const RunTimeError&) {
+      // The program is already ending through another error.
+    }
+    ::close(fd_);
   }
-  ::close(fd_);
   std::free(buffer_);
 }
 
