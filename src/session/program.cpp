@@ -1,8 +1,77 @@
 #include "session/program.h"
 
+#include "session/form.h"
 #include "ui/dialogs.h"
 
 namespace domavex {
+namespace {
+
+constexpr int16_t kAnotherPass = 1;
+constexpr int16_t kNoMorePasses = 99;
+
+void OpenQuestionWindow(Ui& ui) { OpenWindow(ui, 10, 18, 70, 23, 15, 1, ""); }
+
+// What the session does after a pass of the form, by the key that ended it.
+void ActOnFormEnd(Program& program, int16_t& sessionPage) {
+  Ui& ui = program.ui;
+  switch (ui.keyState) {
+    case KeyState::Accept:
+    case KeyState::Next:
+    case KeyState::Help:
+      OpenQuestionWindow(ui);
+      if (AskYesNo(ui, "Noch eine Datei ver- oder entschlüsseln? "_cp, "j")) {
+        sessionPage = kAnotherPass;
+        program.form.wrongCodingEntries = 0;
+        program.form.drawFirstPage = true;
+      } else {
+        sessionPage = kNoMorePasses;
+        program.form.drawFirstPage = false;
+      }
+      CloseWindow(ui);
+      break;
+    case KeyState::Back:
+      Beep(ui);
+      program.form.drawFirstPage = false;
+      break;
+    case KeyState::Escape:
+    case KeyState::EndKey:
+      OpenQuestionWindow(ui);
+      if (AskYesNo(ui, "Eingaben der Seite überprüfen ? "_cp, "j")) {
+        program.form.drawFirstPage = false;
+        ui.keyState = KeyState::Accept;
+      } else {
+        ui.keyState = KeyState::Escape;
+      }
+      CloseWindow(ui);
+      break;
+    default:
+      break;  // ListCodes, PrinterSelect, Info: the form starts again at once
+  }
+}
+
+}  // namespace
+
+void ResetFormState(Program& program) {
+  program.ui.keyBarFlags = {.f1Help = true,
+                            .f2Info = true,
+                            .f3End = true,
+                            .f4List = false,
+                            .f5PrinterSelect = false,
+                            .escEnd = true};
+  FormValues& form = program.conversion.form;
+  form.conversionMode.clear();
+  form.decryptionMethod.clear();
+  form.codingType.clear();
+  form.plainFileName.clear();
+  form.cipherFileName.clear();
+  HeaderState& header = program.conversion.header;
+  header.headerCodingType.clear();
+  header.codingDigitText.clear();
+  header.codingDigitValue = 0;
+  header.headerVersion = 0;
+  program.form.wrongCodingEntries = 0;
+  for (Text& entry : program.conversion.cipher.allowedCodingTypes) entry.clear();
+}
 
 void ShowStartTitle(Ui& ui) {
   OpenWindow(ui, 1, 1, 80, 25, 0, 15, "DOMAVEX 2.01");
@@ -12,18 +81,36 @@ void ShowStartTitle(Ui& ui) {
   CloseWindow(ui);
 }
 
+void RunSession(Program& program) {
+  Ui& ui = program.ui;
+  OpenWindow(ui, 1, 1, 80, 25, 0, 3, "DOMAVEX 2.01");
+  DrawKeyBar(ui);
+  int16_t sessionPage = kAnotherPass;
+  program.form.drawFirstPage = true;
+  // The main screen stays underneath everything, never closed.
+  ResetWindows(ui);
+  OpenHelpFile(program.help, program.ioResult);
+  CheckOpenResult(program, kHelpFileName);
+  do {
+    if (sessionPage == kAnotherPass) RunForm(program);
+    ActOnFormEnd(program, sessionPage);
+  } while (sessionPage <= kAnotherPass && !IsEndRequest(ui.keyState));
+  CloseHelpFile(program.help);
+}
+
 void ClearScreenForEnd(Ui& ui) {
   ui.console.SetBackground(0);
   ui.console.ClearWindow();
   ui.console.Present();
 }
 
-}  // namespace domavex
-
-namespace domavex {
-
 int RunProgram(Program& program) {
+  program.conversion.run = RunState{};
+  program.form.wrongCodingEntries = 0;
+  ResetFormState(program);
+  FillAllowedCodingTypes(program.conversion.cipher);
   ShowStartTitle(program.ui);
+  RunSession(program);
   ClearScreenForEnd(program.ui);
   return 0;
 }

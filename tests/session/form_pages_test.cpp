@@ -1,0 +1,186 @@
+// The form's pages 1 to 3 driven through the real program with key scripts.
+#include <gtest/gtest.h>
+
+#include "support/screen.h"
+#include "support/session_fixture.h"
+
+namespace domavex::test {
+namespace {
+
+constexpr uint8_t kEnterKey = 13;
+
+// An encrypted file's header: "ZUL", version, minor, method, letter, digit.
+std::string Header(uint8_t version, uint8_t method, uint8_t digit) {
+  std::string header = "ZUL";
+  header += static_cast<char>(version);
+  header += '\0';
+  header += static_cast<char>(method);
+  header += '\0';
+  header += static_cast<char>(digit);
+  header.resize(80, '\0');
+  return header;
+}
+
+class FormPages : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    Enter();  // past the title screen
+  }
+};
+
+TEST_F(FormPages, LowerCaseModeIsStoredUpperCaseAndOpensPageTwo) {
+  Type("v");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().conversion.form.conversionMode, "V");
+  EXPECT_EQ(Row(6, 69, 69), "V");
+  EXPECT_EQ(Row(8, 4, 40), "Name der zu verschlüsselenden Datei ");
+  // Page 2's field waits with the cursor on its first cell.
+  EXPECT_EQ(program.ui.console.CursorRow(), 11);
+  EXPECT_EQ(program.ui.console.CursorColumn(), 6);
+}
+
+TEST_F(FormPages, EmptyModeIsRefusedWithTheNotice) {
+  Enter();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(20, 25, 53), "Nur Eingabe V oder E erlaubt.");
+  EXPECT_EQ(State().conversion.form.conversionMode, " ");
+}
+
+TEST_F(FormPages, CursorUpOnPageOneWithARefusedModeShowsTheNotice) {
+  Key(scan::Up);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(20, 25, 53), "Nur Eingabe V oder E erlaubt.");
+}
+
+TEST_F(FormPages, CursorUpOnPageOneWithAnAcceptedModeRestartsTheFormWithABeep) {
+  Type("e");
+  Key(scan::Up);  // page 2 back to page 1
+  Key(scan::Up);  // page 1 with "E": the pass ends
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(terminal.BeepCount(), 1);
+  EXPECT_EQ(State().form.formPage, 1);
+  EXPECT_FALSE(State().form.drawFirstPage);
+  // The decryption texts of pages 2 and 3 were written before the pass ended.
+  EXPECT_EQ(Row(13, 4, 33), "Name der verschlüsselten Datei");
+}
+
+TEST_F(FormPages, HelpOnAnAcceptedModeOpensTheHelpOfTheNextField) {
+  Type("e");
+  Key(scan::Up);
+  Key(scan::F1);
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ScreenContains("Hilfe zu Feld 2"));
+}
+
+TEST_F(FormPages, MissingSourceShowsTheStopBoxThenPageTwoWithTheName) {
+  Type("v");
+  TypeLine("fehlt.txt");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(12, 10, 66), "Achtung, Massiver Fehler beim Öffnen der Datei fehlt.txt!");
+  EXPECT_EQ(Row(13, 10, 56), "Datei ist entweder nicht vorhanden oder defekt.");
+  EXPECT_EQ(Row(14, 10, 22), "IOResult = 2 ");
+  Enter();  // closes the box
+  EXPECT_FALSE(Run());
+}
+
+TEST_F(FormPages, AfterTheStopBoxPageTwoIsEditedAgainWithTheNameKept) {
+  Type("v");
+  TypeLine("fehlt.txt");
+  Enter();  // closes the STOP box
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().form.formPage, 2);
+  EXPECT_EQ(Row(11, 6, 20), "fehlt.txt......");
+  EXPECT_EQ(program.ui.console.CursorRow(), 11);
+}
+
+TEST_F(FormPages, ForeignFileOnPageThreeShowsFalscheDateiAndStays) {
+  WriteFile("fremd.bin", std::string(100, 'x'));
+  Type("e");
+  TypeLine("klar.txt");
+  TypeLine("fremd.bin");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(5, 34, 46), "Falsche Datei");
+  EXPECT_EQ(Row(7, 12, 49), "Die zu entschlüsselnde Datei ist keine");
+  Enter();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().form.formPage, 3);
+}
+
+TEST_F(FormPages, LeadingBlanksInANameAreKept) {
+  WriteFile("  klar.txt", "abc");
+  Type("v");
+  TypeLine("  klar.txt");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().conversion.form.plainFileName, "  klar.txt");
+  EXPECT_EQ(State().conversion.form.sourceFileSize, 3);
+  EXPECT_EQ(State().form.formPage, 3);
+}
+
+TEST_F(FormPages, EndKeysOnNamePagesAskWhetherToCheckTheEntries) {
+  struct Case {
+    const char* name;
+    int page;
+    uint8_t code;
+    uint8_t scanCode;
+  };
+  for (const Case& c : {Case{"ESC on page 2", 2, 27, 0}, Case{"F3 on page 2", 2, 0, scan::F3},
+                        Case{"ESC on page 3", 3, 27, 0}, Case{"F3 on page 3", 3, 0, scan::F3}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedTerminal fresh;
+    Program p(fresh);
+    fresh.Press({kEnterKey, 0});
+    fresh.Type("e");
+    if (c.page == 3) fresh.Type("fehlt-nicht-geprueft\r");
+    fresh.Press({c.code, c.scanCode});
+    try {
+      RunProgram(p);
+    } catch (const ScriptExhausted&) {
+    }
+    EXPECT_EQ(ScreenRow(p.ui.console, 20, 21, 53), "Eingaben der Seite überprüfen ? j");
+    EXPECT_EQ(fresh.BeepCount(), 0) << "no file was tested";
+  }
+}
+
+TEST_F(FormPages, CursorUpGoesBackFromPageThreeToOneWithoutFileTests) {
+  Type("e");
+  TypeLine("klar.txt");
+  Type("fehlt.zul");
+  Key(scan::Up);  // page 3 to 2
+  Key(scan::Up);  // page 2 to 1
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().form.formPage, 1);
+  EXPECT_EQ(terminal.BeepCount(), 0);
+  EXPECT_EQ(program.ui.console.CursorRow(), 6);
+}
+
+TEST_F(FormPages, TheSameFileAsSourceAndTargetIsRefusedAndLeftAlone) {
+  const std::string content = "wertvoll\n";
+  WriteFile("daten.txt", content);
+  std::filesystem::create_directory(dir / "sub");
+  Type("v");
+  TypeLine("daten.txt");
+  TypeLine("sub/../daten.txt");
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ScreenContains("dieselbe"));
+  Enter();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(State().form.formPage, 3);
+  EXPECT_EQ(Row(17, 6, 21), "sub/../daten.txt");
+  EXPECT_EQ(ReadFile("daten.txt"), content);
+}
+
+TEST_F(FormPages, TheSameFileIsRefusedWhenDecryptingToo) {
+  const std::string encrypted = Header(2, 0, 3) + "abc";
+  WriteFile("geheim.zul", encrypted);
+  std::filesystem::create_symlink(dir / "geheim.zul", dir / "verweis");
+  Type("e");
+  TypeLine("verweis");
+  TypeLine("geheim.zul");
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ScreenContains("dieselbe"));
+  EXPECT_EQ(ReadFile("geheim.zul"), encrypted);
+}
+
+}  // namespace
+}  // namespace domavex::test
