@@ -22,12 +22,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "DOMAVEX developers <domavex@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Dateien ver- und entschlüsseln / text-mode file encryption utility")
+# CPack puts the summary first and indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Dateien ver- und entschlüsseln / text-mode file encryption utility
- DOMAVEX encrypts one file into an encrypted file with an 80-byte header,
- or decrypts it again, through a German full-screen form on an 80 x 25
- terminal. The additive byte cipher only keeps out casual readers; it is
- no protection against a determined attacker.")
+  "DOMAVEX encrypts one file into an encrypted file with an 80-byte header,
+or decrypts it again, through a German full-screen form on an 80 x 25
+terminal. The additive byte cipher only keeps out casual readers; it is
+no protection against a determined attacker.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES TRUE)
