@@ -7,12 +7,15 @@ namespace domavex::screenshots {
 namespace {
 
 constexpr std::pair<std::string_view, PcKey> kNamedKeys[] = {
-    {"Enter", {13, 0}},        {"Esc", {27, 0}},          {"Bksp", {8, 0}},
-    {"Ctrl+O", {15, 0}},       {"Ctrl+C", {3, 0}},        {"F1", {0, scan::F1}},
-    {"F2", {0, scan::F2}},     {"F3", {0, scan::F3}},     {"F4", {0, scan::F4}},
-    {"F5", {0, scan::F5}},     {"Up", {0, scan::Up}},     {"Down", {0, scan::Down}},
-    {"Left", {0, scan::Left}}, {"Right", {0, scan::Right}}, {"Ins", {0, scan::Ins}},
-    {"Del", {0, scan::Del}},   {"PgUp", {0, scan::PgUp}}, {"PgDn", {0, scan::PgDn}},
+    {"Enter", {13, 0}},        {"Esc", {27, 0}},
+    {"Bksp", {8, 0}},          {"Ctrl+O", {15, 0}},
+    {"Ctrl+C", {3, 0}},        {"F1", {0, scan::F1}},
+    {"F2", {0, scan::F2}},     {"F3", {0, scan::F3}},
+    {"F4", {0, scan::F4}},     {"F5", {0, scan::F5}},
+    {"Up", {0, scan::Up}},     {"Down", {0, scan::Down}},
+    {"Left", {0, scan::Left}}, {"Right", {0, scan::Right}},
+    {"Ins", {0, scan::Ins}},   {"Del", {0, scan::Del}},
+    {"PgUp", {0, scan::PgUp}}, {"PgDn", {0, scan::PgDn}},
 };
 
 std::optional<PcKey> NamedKey(std::string_view name) {
