@@ -2,10 +2,11 @@
 # `make test` builds and runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-asan bench clean
+.PHONY: all build run test test-asan bench clean install package screenshots
 
 all: build
 
@@ -32,5 +33,33 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Configures again, so that the help file's compiled-in directory matches
+# PREFIX even when the build folder was made for another one.
+install: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
+
+# A Debian package for /usr, from a build folder of its own.
+package:
+	@command -v dpkg-deb >/dev/null || { echo "make package needs dpkg-deb: sudo apt-get install dpkg"; exit 1; }
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DDOMAVEX_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# The real program on the scripted terminal, its screens rendered by ansilove.
+screenshots: build
+	@command -v ansilove >/dev/null || [ "$$(id -u)" != 0 ] || \
+	  apt-get install -y ansilove || { apt-get update && apt-get install -y ansilove; }
+	@command -v ansilove >/dev/null || { echo "make screenshots needs ansilove: sudo apt-get install ansilove"; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS) --target domavex_screenshots
+	rm -rf $(BUILD)/screenshots
+	$(BUILD)/tools/screenshots/domavex_screenshots $(BUILD)/screenshots \
+	  $$(test -f $(BUILD)/hilfdoma && echo $(BUILD)/hilfdoma)
+	mkdir -p doc/screenshots
+	for bin in $(BUILD)/screenshots/*.bin; do \
+	  ansilove -q -t bin -f 80x25 -c 80 -b 9 -i $$bin -o doc/screenshots/$$(basename $$bin .bin).png || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
