@@ -4,6 +4,8 @@
 // device shows them and supplies keys, time and tones.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -75,14 +77,16 @@ class Console {
   int WindowTop() const { return y1_; }
   int WindowRight() const { return x2_; }
   int WindowBottom() const { return y2_; }
-  int WindowWidth() const { return x2_ - x1_ + 1; }
-  int WindowHeight() const { return y2_ - y1_ + 1; }
+  // The inside of a frame around fewer than three cells is empty: 0.
+  int WindowWidth() const { return std::max(x2_ - x1_ + 1, 0); }
+  int WindowHeight() const { return std::max(y2_ - y1_ + 1, 0); }
   int CursorColumn() const { return cursorColumn_; }  // screen, 1-based
   int CursorRow() const { return cursorRow_; }
 
  private:
   Cell& At(int column, int row) { return cells_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]; }
   void PutCharacter(uint8_t character);
+  void Shrink();
   void LineFeed();
   void ScrollUp();
 
