@@ -21,6 +21,7 @@ struct WindowState {
   uint8_t x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
   uint8_t cursorColumn = 1, cursorRow = 1;
   uint8_t textAttribute = 0x07;
+  bool operator==(const WindowState&) const = default;
 };
 
 // Eight frame characters: top-left, top, top-right, left, right,
