@@ -140,8 +140,7 @@ void Console::WaitMilliseconds(int count) {
 }
 
 WindowState Console::SaveWindowState() const {
-  auto u8 = [](int v) { return static_cast<uint8_t>(v); };
-  return {u8(x1_), u8(y1_), u8(x2_), u8(y2_), u8(cursorColumn_), u8(cursorRow_), textAttribute};
+  return {x1_, y1_, x2_, y2_, cursorColumn_, cursorRow_, textAttribute};
 }
 
 void Console::RestoreWindowState(const WindowState& state) {

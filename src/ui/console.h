@@ -16,10 +16,12 @@
 namespace domavex {
 
 // Corners are 1-based screen columns and rows; the cursor is kept as a
-// screen position, so a frame drawn around it does not move it.
+// screen position, so a frame drawn around it does not move it. Plain ints:
+// the empty inside of a frame around fewer than three cells, framed again,
+// has corners beyond the screen's, which bytes would wrap.
 struct WindowState {
-  uint8_t x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
-  uint8_t cursorColumn = 1, cursorRow = 1;
+  int x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
+  int cursorColumn = 1, cursorRow = 1;
   uint8_t textAttribute = 0x07;
   bool operator==(const WindowState&) const = default;
 };
