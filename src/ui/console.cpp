@@ -43,6 +43,7 @@ void Console::PlaceCursor(int x, int y) {
 }
 
 void Console::ScrollUp() {
+  if (WindowWidth() < 1 || WindowHeight() < 1) return;
   for (int row = y1_; row < y2_; ++row) {
     for (int column = x1_; column <= x2_; ++column) At(column, row) = At(column, row + 1);
   }
@@ -58,6 +59,8 @@ void Console::LineFeed() {
 }
 
 void Console::PutCharacter(uint8_t character) {
+  // The inside of a frame around fewer than three cells holds nothing.
+  if (WindowWidth() < 1 || WindowHeight() < 1) return;
   // A cursor left outside the window (on a frame just drawn) writes from
   // the window's nearest cell.
   cursorColumn_ = std::clamp(cursorColumn_, x1_, x2_);
@@ -76,14 +79,15 @@ void Console::WriteText(std::string_view text) {
     const auto c = static_cast<uint8_t>(ch);
     switch (c) {
       case 7:  // bell
-        device_.StartTone(220);
-        device_.Sleep(40);
-        device_.StopTone();
+        StartTone(220);
+        WaitMilliseconds(40);
+        StopTone();
         break;
       case 8:  // backspace: one column left, nothing erased
         if (cursorColumn_ > x1_) --cursorColumn_;
         break;
-      case 10:
+      case 10:  // a line end goes on at the left edge of the next row
+        cursorColumn_ = x1_;
         LineFeed();
         break;
       case 13:
@@ -136,12 +140,16 @@ void Console::WaitMilliseconds(int count) {
 }
 
 WindowState Console::SaveWindowState() const {
-  auto u8 = [](int v) { return static_cast<uint8_t>(v); };
-  return {u8(x1_), u8(y1_), u8(x2_), u8(y2_), u8(cursorColumn_), u8(cursorRow_), textAttribute};
+  return {x1_, y1_, x2_, y2_, cursorColumn_, cursorRow_, textAttribute};
 }
 
 void Console::RestoreWindowState(const WindowState& state) {
-  SetConsoleWindow(state.x1, state.y1, state.x2, state.y2);
+  // Set directly: the saved window may be the empty inside of a tiny
+  // frame, which SetConsoleWindow would refuse.
+  x1_ = state.x1;
+  y1_ = state.y1;
+  x2_ = state.x2;
+  y2_ = state.y2;
   cursorColumn_ = state.cursorColumn;
   cursorRow_ = state.cursorRow;
   textAttribute = state.textAttribute;
@@ -176,6 +184,9 @@ void Console::FrameWindow(std::string_view title, const FrameCharacters& frame,
   auto put = [&](int column, int row, uint8_t character, uint8_t attribute) {
     At(x1_ + column - 1, y1_ + row - 1) = {character, attribute};
   };
+  // The window always shrinks, however small, so that UnframeWindow
+  // gives back exactly the rectangle that was framed.
+  if (width < 1 || height < 1) return Shrink();
   put(1, 1, frame[0], frameAttribute);
   put(width, 1, frame[2], frameAttribute);
   put(1, height, frame[5], frameAttribute);
@@ -193,13 +204,15 @@ void Console::FrameWindow(std::string_view title, const FrameCharacters& frame,
   for (size_t i = 0; i < shown.size(); ++i) {
     put(start + static_cast<int>(i), 1, static_cast<uint8_t>(shown[i]), titleAttribute);
   }
+  Shrink();
+}
+
+void Console::Shrink() {
   // The inside becomes the window; the cursor stays where it was.
-  if (width > 2 && height > 2) {
-    x1_ += 1;
-    y1_ += 1;
-    x2_ -= 1;
-    y2_ -= 1;
-  }
+  x1_ += 1;
+  y1_ += 1;
+  x2_ -= 1;
+  y2_ -= 1;
 }
 
 void Console::UnframeWindow() {
@@ -210,7 +223,9 @@ void Console::UnframeWindow() {
 }
 
 void Console::Present() {
-  device_.Present(cells_, cursorColumn_, cursorRow_);
+  // Inside an empty window the cursor may stand off the screen.
+  device_.Present(cells_, std::clamp(cursorColumn_, 1, kScreenColumns),
+                  std::clamp(cursorRow_, 1, kScreenRows));
   lastPresentMs_ = device_.NowMilliseconds();
   presentedOnce_ = true;
 }

@@ -4,6 +4,8 @@
 // device shows them and supplies keys, time and tones.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,11 +16,14 @@
 namespace domavex {
 
 // Corners are 1-based screen columns and rows; the cursor is kept as a
-// screen position, so a frame drawn around it does not move it.
+// screen position, so a frame drawn around it does not move it. Plain ints:
+// the empty inside of a frame around fewer than three cells, framed again,
+// has corners beyond the screen's, which bytes would wrap.
 struct WindowState {
-  uint8_t x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
-  uint8_t cursorColumn = 1, cursorRow = 1;
+  int x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;
+  int cursorColumn = 1, cursorRow = 1;
   uint8_t textAttribute = 0x07;
+  bool operator==(const WindowState&) const = default;
 };
 
 // Eight frame characters: top-left, top, top-right, left, right,
@@ -75,14 +80,16 @@ class Console {
   int WindowTop() const { return y1_; }
   int WindowRight() const { return x2_; }
   int WindowBottom() const { return y2_; }
-  int WindowWidth() const { return x2_ - x1_ + 1; }
-  int WindowHeight() const { return y2_ - y1_ + 1; }
+  // The inside of a frame around fewer than three cells is empty: 0.
+  int WindowWidth() const { return std::max(x2_ - x1_ + 1, 0); }
+  int WindowHeight() const { return std::max(y2_ - y1_ + 1, 0); }
   int CursorColumn() const { return cursorColumn_; }  // screen, 1-based
   int CursorRow() const { return cursorRow_; }
 
  private:
   Cell& At(int column, int row) { return cells_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]; }
   void PutCharacter(uint8_t character);
+  void Shrink();
   void LineFeed();
   void ScrollUp();
 

@@ -31,8 +31,9 @@ const std::array<Text, 6>& MakerLines() {
 }
 
 bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer) {
+  // The default answer is one character; anything after it is not shown.
   Text shown(prompt.substr(0, kPromptLimit));
-  shown.append(defaultAnswer);
+  shown.append(defaultAnswer.substr(0, 1));
   shown.resize(std::min(shown.size(), kPromptLimit));
   const uint8_t defaultChar = defaultAnswer.empty() ? 0 : static_cast<uint8_t>(defaultAnswer[0]);
   for (;;) {

@@ -60,7 +60,7 @@ class FieldEditor {
     ui_.console.WriteText(std::string_view(&c, 1));
     const int pos = Pos();
     if (pos > Length()) {
-      if (text_.size() < kTextLimit) text_.push_back(c);
+      text_.push_back(c);
     } else {
       text_[static_cast<size_t>(pos - 1)] = c;
     }
@@ -126,7 +126,9 @@ class FieldEditor {
 }  // namespace
 
 void EditField(Ui& ui, int column, int row, int width, Text& text) {
-  if (width < 1) width = 1;
+  // No field is narrower than one cell, and none wider than a text can
+  // be, so that the cursor never stands beyond the text's end.
+  width = std::clamp(width, 1, static_cast<int>(kTextLimit));
   FieldEditor(ui, column, row, width, text).Run();
 }
 
