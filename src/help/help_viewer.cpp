@@ -27,9 +27,14 @@ int PageCount(const HelpState& help) {
   return text.size() == 1 && text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 0;
 }
 
+// The lookup's messages belong on the status line of the whole screen,
+// not into a page window or the caller's pop-up that happens to be current.
 void LookUp(Ui& ui, HelpState& help, int topic, int field) {
+  const WindowState current = ui.console.SaveWindowState();
+  ui.console.SetConsoleWindow(1, 1, kScreenColumns, kScreenRows);
   help.searchWraps = 0;
   FindHelpPage(ui, help, topic, field, help.page, help.marker);
+  ui.console.RestoreWindowState(current);
 }
 
 struct PageWindow {
