@@ -14,6 +14,7 @@ namespace domavex {
 struct Ui;
 
 inline constexpr size_t kHelpRecordSize = 81;
+inline constexpr size_t kHelpLineLimit = kHelpRecordSize - 1;
 inline constexpr const char* kHelpFileName = "hilfdoma";
 
 enum PageMarker : int16_t {
@@ -40,12 +41,23 @@ struct HelpState {
 
 // The guarded open of "hilfdoma": the current directory, then beside the
 // program, then the installed data directory. The error number of a
-// failure is left in result.
+// failure (that of the current directory) is left in result.
 bool OpenHelpFile(HelpState& help, IoResult& result);
+// The same for one given path, which later wraps of the search reopen.
+bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result);
 void CloseHelpFile(HelpState& help);
 
-void ReadHelpLine(HelpState& help);
-void SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched);
+// "##" and topic, field and page, each right-aligned in two characters.
+Text HelpKey(int topic, int field, int page);
+
+// False at the end of the file, on a short last record, and when the file
+// is not open or cannot be read; helpLine is then empty. A length byte
+// above 80 counts as 80.
+bool ReadHelpLine(HelpState& help);
+// True when helpLine holds the key line. The watched form ends early when a
+// key is waiting; both forms give up when the file cannot be read, and the
+// plain form also after its second return to the start.
+bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched);
 void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker);
 void PrintHelpPage(Ui& ui, HelpState& help, int topic, int field, int page);
 

@@ -1,0 +1,178 @@
+#include "help/help_file.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/program_exit.h"
+#include "platform/program_location.h"
+#include "ui/ui.h"
+
+#ifndef DOMAVEX_DATA_DIR
+#error "DOMAVEX_DATA_DIR names the installed data directory"
+#endif
+
+namespace domavex {
+namespace {
+
+constexpr size_t kKeyLength = 8;
+constexpr size_t kMarkerStart = 8;  // characters 9 to 12
+constexpr size_t kPageCountAt = 13;  // character 14
+constexpr int kWrapsBeforeMessage = 5;
+// A key that is in the file is found before the second return to the start.
+constexpr int kPlainWrapLimit = 2;
+
+constexpr std::string_view kLongSearchMessage = "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC";
+constexpr std::string_view kAbortMessage =
+    "Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"_cp;
+constexpr std::array<std::string_view, 4> kMarkerTexts = {"##0*", "##1*", "##2*", "##3*"};
+
+bool StartsWith(const Text& line, std::string_view prefix) {
+  return std::string_view(line).substr(0, prefix.size()) == prefix;
+}
+
+void AppendTwoDigits(Text& key, int number) {
+  key += number < 10 ? ' ' : static_cast<char>('0' + number / 10 % 10);
+  key += static_cast<char>('0' + number % 10);
+}
+
+// A file that cannot be read any more is closed, so that every later
+// lookup gives up at once instead of failing again.
+bool AtFileEnd(HelpState& help) {
+  try {
+    return help.file.AtEnd();
+  } catch (const RunTimeError&) {
+    help.file.Close();
+    return true;
+  }
+}
+
+void ShowLongSearch(Ui& ui, HelpState& help) {
+  ShowStatusMessage(ui, "");
+  Beep(ui);
+  help.searchTooLong = true;
+  ShowStatusMessage(ui, kLongSearchMessage);
+  help.searchWraps = 0;
+}
+
+// Opens the file again at its start, as at start-up. False when it has
+// gone or cannot be opened any more.
+bool ReturnToStart(HelpState& help) {
+  IoResult ignored;
+  return OpenHelpFileAt(help, help.path, ignored);
+}
+
+void ShowAbortMessage(Ui& ui) {
+  ShowStatusMessage(ui, "");
+  ShowStatusMessage(ui, kAbortMessage);
+}
+
+void TakePageCount(HelpState& help) {
+  if (help.helpLine.size() <= kPageCountAt) return;
+  const char count = help.helpLine[kPageCountAt];
+  if (count >= '0' && count <= '8') help.pageCountText = Text(1, count);
+}
+
+}  // namespace
+
+bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result) {
+  if (!help.file.OpenPathGuarded(path, result)) return false;
+  help.path = path;
+  help.helpLine.clear();
+  return true;
+}
+
+bool OpenHelpFile(HelpState& help, IoResult& result) {
+  if (OpenHelpFileAt(help, kHelpFileName, result)) return true;
+  const int hereCode = result.Take();
+  const std::string directories[] = {ProgramDirectory(), DOMAVEX_DATA_DIR};
+  for (const std::string& directory : directories) {
+    if (directory.empty()) continue;
+    if (OpenHelpFileAt(help, directory + "/" + kHelpFileName, result)) return true;
+    result.Take();
+  }
+  result.Set(hereCode);
+  return false;
+}
+
+void CloseHelpFile(HelpState& help) { help.file.Close(); }
+
+Text HelpKey(int topic, int field, int page) {
+  Text key = "##";
+  AppendTwoDigits(key, topic);
+  AppendTwoDigits(key, field);
+  AppendTwoDigits(key, page);
+  return key;
+}
+
+bool ReadHelpLine(HelpState& help) {
+  help.helpLine.clear();
+  if (!help.file.IsOpen()) return false;
+  std::array<uint8_t, kHelpRecordSize> record{};
+  size_t got = 0;
+  try {
+    got = help.file.Read(record.data(), record.size());
+  } catch (const RunTimeError&) {
+    help.file.Close();
+    return false;
+  }
+  if (got < record.size()) return false;
+  const size_t length = std::min<size_t>(record[0], kHelpLineLimit);
+  help.helpLine.assign(reinterpret_cast<const char*>(record.data() + 1), length);
+  return true;
+}
+
+bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched) {
+  const Text key = HelpKey(topic, field, page);
+  int plainWraps = 0;
+  for (;;) {
+    if (StartsWith(help.helpLine, key)) return true;
+    if (watched && ui.console.IsKeyWaiting()) return false;
+    if (!help.file.IsOpen()) return false;
+    ReadHelpLine(help);
+    // Testing for the end after the read means the last record is never
+    // compared: the first record takes its place.
+    if (!AtFileEnd(help)) continue;
+    if (!ReturnToStart(help)) return false;
+    if (watched) {
+      if (++help.searchWraps > kWrapsBeforeMessage) ShowLongSearch(ui, help);
+    } else if (++plainWraps > kPlainWrapLimit) {
+      return false;
+    }
+    ReadHelpLine(help);
+  }
+}
+
+void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker) {
+  const bool found = SeekHelpKey(ui, help, topic, field, page, true);
+  if (found) {
+    const std::string_view text = std::string_view(help.helpLine).substr(kMarkerStart, 4);
+    for (size_t i = 0; i < kMarkerTexts.size(); ++i) {
+      if (text == kMarkerTexts[i]) marker = static_cast<int16_t>(SinglePage + i);
+    }
+  }
+  if (ui.console.IsKeyWaiting()) {
+    if (help.searchTooLong) ShowAbortMessage(ui);
+    marker = SearchAborted;
+    ui.console.ReadKeyCode();  // one code only: a scan code stays waiting
+    return;
+  }
+  if (!found) {
+    // No file to search: say so at once rather than wait for a key.
+    ShowAbortMessage(ui);
+    marker = SearchAborted;
+    return;
+  }
+  TakePageCount(help);
+}
+
+void PrintHelpPage(Ui& ui, HelpState& help, int topic, int field, int page) {
+  if (!SeekHelpKey(ui, help, topic, field, page, false)) return;
+  // A page that runs to the end of the file ends there.
+  while (ReadHelpLine(help) && !StartsWith(help.helpLine, "##")) {
+    ui.console.WriteText(help.helpLine);
+    ui.console.WriteText("\r\n");
+  }
+}
+
+}  // namespace domavex

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "help/help_file.h"
+#include "help_fixture.h"
+#include "platform/program_location.h"
+#include "support/screen.h"
+
+namespace domavex {
+namespace {
+
+using test::HelpTest;
+
+const std::string kAbort = Cp437ToUtf8("Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"_cp);
+const std::string kLongSearch = "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC";
+
+std::string StatusRow(const Ui& ui) { return test::ScreenRow(ui.console, 24); }
+bool StatusShows(const Ui& ui, const std::string& text) {
+  return StatusRow(ui).find(text) != std::string::npos;
+}
+
+TEST(HelpKey, NumbersRightAlignedInTwoCharacters) {
+  struct Case {
+    int topic, field, page;
+    const char* key;
+  } cases[] = {{1, 3, 2, "## 1 3 2"}, {2, 1, 1, "## 2 1 1"}, {10, 5, 99, "##10 599"}};
+  for (const Case& c : cases) EXPECT_EQ(HelpKey(c.topic, c.field, c.page), c.key);
+}
+
+TEST_F(HelpTest, FindsThePageAndReadsItsKeyLine) {
+  OpenLines(test::WorkedExample());
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 3, 2, marker);
+  EXPECT_EQ(marker, MiddlePage);
+  EXPECT_EQ(help.helpLine, "## 1 3 2##2* 3");
+  EXPECT_EQ(help.pageCountText, "3");
+  FindHelpPage(ui, help, 2, 1, 1, marker);
+  EXPECT_EQ(marker, SinglePage);
+  EXPECT_EQ(help.pageCountText, "1");
+  EXPECT_EQ(help.searchWraps, 0);
+}
+
+TEST_F(HelpTest, SecondLookupOfAPrintedPageWrapsOnceSilently) {
+  OpenLines(test::WorkedExample());
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 3, 1, marker);
+  PrintHelpPage(ui, help, 1, 3, 1);
+  FindHelpPage(ui, help, 1, 3, 1, marker);
+  EXPECT_EQ(marker, FirstPage);
+  EXPECT_EQ(help.searchWraps, 1);
+  EXPECT_FALSE(help.searchTooLong);
+  EXPECT_EQ(terminal.BeepCount(), 0);
+  EXPECT_EQ(StatusRow(ui), std::string(80, ' '));
+}
+
+TEST_F(HelpTest, NextPageAfterPrintingIsFoundWithoutReading) {
+  OpenLines(test::WorkedExample());
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 3, 1, marker);
+  PrintHelpPage(ui, help, 1, 3, 1);
+  EXPECT_EQ(help.helpLine, "## 1 3 2##2* 3");
+  const uint64_t polls = terminal.Polls();
+  FindHelpPage(ui, help, 1, 3, 2, marker);
+  // The search's own poll comes only after a failed comparison; the one
+  // poll is the lookup's test for a key that came in meanwhile.
+  EXPECT_EQ(terminal.Polls() - polls, 1u);
+  EXPECT_EQ(marker, MiddlePage);
+}
+
+TEST_F(HelpTest, KeyInTheLastRecordIsNeverFound) {
+  OpenLines({"Text", "## 1 1 1##0* 1"});
+  terminal.PressAfterPolls({'x', 0}, 60);
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 1, 1, marker);
+  EXPECT_EQ(marker, SearchAborted);
+  EXPECT_TRUE(help.searchTooLong);
+}
+
+// In the worked example the n-th return to the start comes with the read
+// after poll 21 + 20 (n - 1): the sixth after poll 121, the twelfth after
+// poll 241. A key arriving later than that meets the message.
+TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
+  struct Case {
+    int polls;
+    int beeps;
+    bool abortMessage;
+  } cases[] = {{0, 0, false}, {120, 0, false}, {121, 1, true}, {240, 1, true}, {241, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polls);
+    ScriptedTerminal t;
+    Ui u{t};
+    HelpState h;
+    IoResult result;
+    ASSERT_TRUE(OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::WorkedExample())), result));
+    t.PressAfterPolls({27, 0}, c.polls);
+    int16_t marker = FirstPage;
+    FindHelpPage(u, h, 1, 4, 1, marker);
+    EXPECT_EQ(marker, SearchAborted);
+    EXPECT_EQ(t.BeepCount(), c.beeps);
+    EXPECT_EQ(h.searchTooLong, c.beeps > 0);
+    EXPECT_EQ(StatusShows(u, kAbort), c.abortMessage);
+    EXPECT_FALSE(StatusShows(u, kLongSearch));
+    EXPECT_EQ(t.PendingKeys(), 0u);
+  }
+}
+
+TEST_F(HelpTest, LongSearchMessageStaysUntilTheKey) {
+  OpenLines(test::WorkedExample());
+  terminal.PressAfterPolls({27, 0}, 130);
+  int16_t marker = NoMarker;
+  // Stop the run right after the message: the poll limit ends it.
+  terminal.SetPollLimit(125);
+  EXPECT_THROW(FindHelpPage(ui, help, 1, 4, 1, marker), ScriptExhausted);
+  EXPECT_TRUE(StatusShows(ui, kLongSearch));
+  EXPECT_EQ(help.searchWraps, 0);
+}
+
+TEST_F(HelpTest, AbortDropsOneCodeOfAnExtendedKey) {
+  OpenLines(test::WorkedExample());
+  terminal.PressExtended(scan::F1);
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 3, 1, marker);
+  EXPECT_EQ(marker, SearchAborted);
+  ASSERT_TRUE(ui.console.IsKeyWaiting());
+  EXPECT_EQ(ui.console.ReadKeyCode(), scan::F1);
+}
+
+TEST_F(HelpTest, PageCountAndMarkerKeepTheirValueUnlessReadable) {
+  struct Case {
+    const char* keyLine;
+    int16_t marker;
+    const char* pageCount;
+  } cases[] = {
+      {"## 1 1 1##0* 5", SinglePage, "5"}, {"## 1 1 1##3* 0", LastPage, "0"},
+      {"## 1 1 1##1* 9", FirstPage, "3"},  {"## 1 1 1##2* x", MiddlePage, "3"},
+      {"## 1 1 1##2*", MiddlePage, "3"},   {"## 1 1 1##4* 2", LastPage, "2"},
+      {"## 1 1 1", LastPage, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyLine);
+    OpenLines({"##", c.keyLine, "Text", "##"});
+    help.pageCountText = "3";
+    int16_t marker = LastPage;
+    FindHelpPage(ui, help, 1, 1, 1, marker);
+    EXPECT_EQ(marker, c.marker);
+    EXPECT_EQ(help.pageCountText, c.pageCount);
+  }
+}
+
+TEST_F(HelpTest, PrintWritesLinesUpToTheNextHashLine) {
+  OpenLines({"## 1 1 1##0* 1", "Eins", "", "Drei", "## Trenner", "Versteckt", "## 1 2 1##0* 1",
+             "Zwei", "##"});
+  ui.console.SetConsoleWindow(11, 3, 30, 8);
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 1, 1, marker);
+  PrintHelpPage(ui, help, 1, 1, 1);
+  EXPECT_EQ(test::ScreenRow(ui.console, 3, 11, 30), "Eins                ");
+  EXPECT_EQ(test::ScreenRow(ui.console, 4, 11, 30), std::string(20, ' '));
+  EXPECT_EQ(test::ScreenRow(ui.console, 5, 11, 30), "Drei                ");
+  EXPECT_EQ(test::ScreenRow(ui.console, 6, 11, 30), std::string(20, ' '));
+  EXPECT_EQ(ui.console.CursorRow(), 6);
+  EXPECT_EQ(help.helpLine, "## Trenner");
+  // The search passes over the separator and the text behind it.
+  FindHelpPage(ui, help, 1, 2, 1, marker);
+  EXPECT_EQ(help.searchWraps, 0);
+  EXPECT_EQ(marker, SinglePage);
+}
+
+TEST_F(HelpTest, LengthByteAboveEightyCountsAsEighty) {
+  std::string record = test::HelpRecord(std::string(80, 'x'));
+  record[0] = static_cast<char>(200);
+  OpenBytes(record);
+  EXPECT_TRUE(ReadHelpLine(help));
+  EXPECT_EQ(help.helpLine, std::string(80, 'x'));
+}
+
+// A damaged file ends the page where the records end, and later lookups
+// still work.
+TEST_F(HelpTest, PageRunningIntoAShortOrMissingEndStopsThere) {
+  const std::string page = test::HelpRecords({"## 1 1 1##0* 1", "Eins", "Zwei"});
+  for (const std::string& tail : {std::string(), std::string("\x05kurz")}) {
+    SCOPED_TRACE(tail.size());
+    OpenBytes(page + tail);
+    ui.console.SetConsoleWindow(1, 1, 20, 5);
+    ui.console.ClearWindow();
+    int16_t marker = NoMarker;
+    FindHelpPage(ui, help, 1, 1, 1, marker);
+    PrintHelpPage(ui, help, 1, 1, 1);
+    EXPECT_EQ(test::ScreenRow(ui.console, 2, 1, 20), "Zwei                ");
+    EXPECT_EQ(test::ScreenRow(ui.console, 3, 1, 20), std::string(20, ' '));
+    FindHelpPage(ui, help, 1, 1, 1, marker);
+    EXPECT_EQ(marker, SinglePage);
+  }
+}
+
+TEST_F(HelpTest, SearchWithoutAnyKeyLineEndsOnAKey) {
+  for (const std::string& bytes : {std::string(), test::HelpRecords({"Nur Text", "##"}),
+                                   std::string("\x03") + "abc"}) {
+    SCOPED_TRACE(bytes.size());
+    OpenBytes(bytes);
+    terminal.PressAfterPolls({27, 0}, 40);
+    terminal.SetPollLimit(terminal.Polls() + 100);
+    int16_t marker = NoMarker;
+    FindHelpPage(ui, help, 1, 1, 1, marker);
+    EXPECT_EQ(marker, SearchAborted);
+    EXPECT_EQ(terminal.PendingKeys(), 0u);
+    help.searchWraps = 0;
+    help.searchTooLong = false;
+  }
+}
+
+TEST_F(HelpTest, WithoutAFileTheLookupEndsAtOnceWithTheMessage) {
+  terminal.SetPollLimit(5);
+  int16_t marker = FirstPage;
+  FindHelpPage(ui, help, 1, 1, 1, marker);
+  EXPECT_EQ(marker, SearchAborted);
+  EXPECT_TRUE(StatusShows(ui, kAbort));
+}
+
+TEST_F(HelpTest, FileGoneWhileOpenEndsTheLookupAtTheWrap) {
+  OpenLines(test::WorkedExample());
+  int16_t marker = NoMarker;
+  FindHelpPage(ui, help, 1, 3, 1, marker);
+  std::filesystem::remove(help.path);
+  terminal.SetPollLimit(100);
+  FindHelpPage(ui, help, 1, 4, 1, marker);
+  EXPECT_EQ(marker, SearchAborted);
+  EXPECT_TRUE(StatusShows(ui, kAbort));
+  EXPECT_FALSE(help.file.IsOpen());
+}
+
+// Restores the working directory a test moves away from.
+struct InDirectory {
+  explicit InDirectory(const std::filesystem::path& dir) : before(std::filesystem::current_path()) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(before); }
+  std::filesystem::path before;
+};
+
+TEST(OpenHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
+  const std::filesystem::path dir = test::FixturePath("_dir");
+  std::filesystem::remove_all(dir);
+  InDirectory here(dir);
+  const std::filesystem::path beside = std::filesystem::path(ProgramDirectory()) / kHelpFileName;
+  ASSERT_FALSE(std::filesystem::exists(beside));
+  std::ofstream(beside, std::ios::binary) << test::HelpRecords({"##"});
+  HelpState help;
+  IoResult result;
+  EXPECT_TRUE(OpenHelpFile(help, result));
+  EXPECT_EQ(help.path, beside.string());
+  std::filesystem::remove(beside);
+
+  std::ofstream(kHelpFileName, std::ios::binary) << test::HelpRecords({"##"});
+  EXPECT_TRUE(OpenHelpFile(help, result));
+  EXPECT_EQ(help.path, kHelpFileName);
+  EXPECT_EQ(result.Take(), 0);
+}
+
+}  // namespace
+}  // namespace domavex
