@@ -54,6 +54,7 @@ void Convert(const Direction& direction, uint8_t* bytes, size_t count) {
 void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
                    const Direction& direction) {
   BlockPacer pacer;
+  CountConverted(ui, run, 0);  // an empty source shows its count too
   for (;;) {
     const uint64_t start = ui.console.NowMilliseconds();
     uint8_t* block = target.FreeSpace();
