@@ -32,5 +32,13 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Release build of its own; the generated files (64 MiB and 1 GiB) stay in
+# $(BENCH_BUILD)/bench-data for the next run.
+BENCH_BUILD ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
+	cd $(BENCH_BUILD) && ./bench/domavex_bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
