@@ -61,5 +61,13 @@ screenshots: build
 	  ansilove -q -t bin -f 80x25 -c 80 -b 9 -i $$bin -o doc/screenshots/$$(basename $$bin .bin).png || exit 1; \
 	done
 
+# Release build of its own; the generated files (64 MiB and 1 GiB) stay in
+# $(BENCH_BUILD)/bench-data for the next run.
+BENCH_BUILD ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
+	cd $(BENCH_BUILD) && ./bench/domavex_bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD)

@@ -49,9 +49,10 @@ int OpenForReading(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (failure != 0) {
     ::close(fd);
-    return -EISDIR;
+    return -failure;
   }
   return fd;
 }
@@ -160,6 +161,12 @@ void OutputFile::Write(const uint8_t* bytes, size_t count) {
     count -= take;
     if (used_ == kBlockSize) Flush();
   }
+}
+
+void OutputFile::Commit(size_t count) {
+  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  used_ += count < Room() ? count : Room();
+  if (used_ == kBlockSize) Flush();
 }
 
 void OutputFile::Flush() {

@@ -92,6 +92,12 @@ class OutputFile {
 
   void Create(const Text& name);
   void Write(const uint8_t* bytes, size_t count);
+  // The free end of the block buffer, to be filled in place (no copy);
+  // Commit takes count bytes of it and writes the block once it is full,
+  // so whole blocks go out at offsets that are multiples of kBlockSize.
+  uint8_t* FreeSpace() { return buffer_ + used_; }
+  size_t Room() const { return fd_ >= 0 ? kBlockSize - used_ : 0; }
+  void Commit(size_t count);
   void Flush();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

@@ -1,0 +1,146 @@
+#include "core/conversion.h"
+
+#include <algorithm>
+
+#include "core/progress_marker.h"
+#include "core/run_window.h"
+#include "platform/program_exit.h"
+#include "ui/ui.h"
+
+namespace domavex {
+namespace {
+
+// Blocks are sized by the clock so that the keyboard is looked at often:
+// the first block is one byte, so that a key waiting from the start stops
+// the run right after it; later blocks fill the output buffer, and shrink
+// while one takes longer than kSlowBlockMs (a slow disk), so that polls stay
+// well within 10 ms of each other.
+class BlockPacer {
+ public:
+  size_t Next() const { return next_; }
+  void Took(uint64_t milliseconds) {
+    if (milliseconds >= kSlowBlockMs) {
+      next_ = std::max(next_ / 2, kSmallestBlock);
+    } else if (next_ == 1) {
+      next_ = OutputFile::kBlockSize;
+    } else if (milliseconds <= kFastBlockMs) {
+      next_ = std::min(next_ * 2, OutputFile::kBlockSize);
+    }
+  }
+
+ private:
+  static constexpr uint64_t kSlowBlockMs = 4;
+  static constexpr uint64_t kFastBlockMs = 1;
+  static constexpr size_t kSmallestBlock = 4096;
+  size_t next_ = 1;
+};
+
+struct Direction {
+  bool encrypting;
+  int16_t variant;
+};
+
+void Convert(const Direction& direction, uint8_t* bytes, size_t count) {
+  if (direction.encrypting) {
+    EncryptBlock(bytes, count, direction.variant);
+  } else {
+    DecryptBlock(bytes, count, direction.variant);
+  }
+}
+
+// Bytes are read straight into the output buffer and converted there. The
+// count and markers are brought up to date before every poll, so the screen
+// is exact whenever the console presents it.
+void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
+                   const Direction& direction) {
+  BlockPacer pacer;
+  CountConverted(ui, run, 0);  // an empty source shows its count too
+  for (;;) {
+    const uint64_t start = ui.console.NowMilliseconds();
+    uint8_t* block = target.FreeSpace();
+    const size_t got = source.Read(block, std::min(target.Room(), pacer.Next()));
+    if (got == 0) return;
+    Convert(direction, block, got);
+    target.Commit(got);
+    CountConverted(ui, run, static_cast<int64_t>(got));
+    pacer.Took(ui.console.NowMilliseconds() - start);
+    if (ui.console.IsKeyWaiting() && AskToStop(ui, direction.encrypting)) run.runInterrupted = true;
+    if (run.runInterrupted) return;
+  }
+}
+
+// However the loop is left, every byte counted reaches the target: an
+// error or an orderly program end goes on after the converted bytes are
+// written, as far as the disk takes them.
+void ConvertAllCounted(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
+                       const Direction& direction) {
+  try {
+    ConvertBlocks(ui, run, source, target, direction);
+  } catch (...) {
+    try {
+      target.Flush();
+    } catch (const RunTimeError&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+  target.Flush();
+}
+
+bool IsSameFile(const InputFile& source, const Text& targetName) {
+  const auto target = IdentityOf(targetName);
+  return target && target == source.Identity();
+}
+
+void Encrypt(Ui& ui, Conversion& conversion) {
+  FormValues& form = conversion.form;
+  InputFile plain;
+  plain.Open(form.plainFileName);
+  if (IsSameFile(plain, form.cipherFileName)) {
+    plain.Close();
+    ShowSameFileRefusal(ui);
+    return;
+  }
+  OutputFile cipher;
+  cipher.Create(form.cipherFileName);
+  OpenRunWindow(ui, form, true);
+  BuildHeader(conversion.header, form);
+  WriteHeader(cipher, conversion.header.fileHeader);
+  ConvertAllCounted(ui, conversion.run, plain, cipher, {true, conversion.cipher.cipherVariant});
+  EndRunWindow(ui, true);
+  plain.Close();
+  cipher.Close();
+}
+
+void Decrypt(Ui& ui, Conversion& conversion) {
+  FormValues& form = conversion.form;
+  InputFile cipher;
+  cipher.Open(form.cipherFileName);
+  if (IsSameFile(cipher, form.plainFileName)) {
+    cipher.Close();
+    ShowSameFileRefusal(ui);
+    return;
+  }
+  OpenRunWindow(ui, form, false);
+  OutputFile plain;
+  plain.Create(form.plainFileName);
+  // Steps over the header; the form has already checked it.
+  ReadHeader(ui, conversion.header, form, cipher);
+  const int16_t variant = conversion.header.headerVersion == 1 ? int16_t{1} : conversion.cipher.cipherVariant;
+  ConvertAllCounted(ui, conversion.run, cipher, plain, {false, variant});
+  EndRunWindow(ui, false);
+  plain.Close();
+  cipher.Close();
+}
+
+}  // namespace
+
+void RunConversion(Ui& ui, Conversion& conversion) {
+  if (conversion.form.conversionMode == kEncrypt) {
+    Encrypt(ui, conversion);
+  } else {
+    Decrypt(ui, conversion);
+  }
+}
+
+}  // namespace domavex

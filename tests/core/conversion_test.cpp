@@ -1,0 +1,411 @@
+#include "core/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core_fixture.h"
+#include "platform/program_exit.h"
+#include "support/screen.h"
+#include "ui/ui.h"
+
+namespace domavex {
+namespace {
+
+using test::Bytes;
+using test::PresentedRow;
+
+constexpr PcKey kEnter{13, 0};
+constexpr PcKey kEsc{27, 0};
+constexpr PcKey kF3{0, scan::F3};
+
+// Screen rows and columns of a run window offset (c, r).
+constexpr int Column(int c) { return 4 + c; }
+constexpr int Row(int r) { return 4 + r; }
+
+Bytes Encrypted(const Bytes& plain, int16_t variant) {
+  Bytes out = plain;
+  EncryptBlock(out.data(), out.size(), variant);
+  return out;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    FillAllowedCodingTypes(conversion.cipher);
+    conversion.cipher.cipherVariant = 3;
+    conversion.form.decryptionMethod = "A";
+    conversion.form.codingType = "A3";
+    conversion.form.plainFileName = dir.Name("klar.txt");
+    conversion.form.cipherFileName = dir.Name("geheim.zul");
+  }
+
+  std::filesystem::path PlainPath() const { return conversion.form.plainFileName; }
+  std::filesystem::path CipherPath() const { return conversion.form.cipherFileName; }
+
+  void Encrypt(const Bytes& plain) {
+    test::WriteBytes(PlainPath(), plain);
+    conversion.form.conversionMode = "V";
+    conversion.form.sourceFileSize = static_cast<int64_t>(plain.size());
+    Run();
+  }
+
+  void Decrypt() {
+    conversion.form.conversionMode = "E";
+    conversion.form.sourceFileSize = static_cast<int64_t>(std::filesystem::file_size(CipherPath()));
+    Run();
+  }
+
+  void Run() {
+    conversion.run = RunState{};
+    RunConversion(ui, conversion);
+  }
+
+  std::string Shown(int c, int r, size_t width) const {
+    return PresentedRow(terminal, Row(r), Column(c), Column(c) + static_cast<int>(width) - 1);
+  }
+  std::string ShownMarkers() const { return Shown(0, 14, 73); }
+
+  test::TempDir dir;
+  ScriptedTerminal terminal;
+  Ui ui{terminal};
+  Conversion conversion;
+};
+
+Bytes HeaderA3() {
+  Bytes header(kHeaderSize, 0);
+  const uint8_t first[] = {'Z', 'U', 'L', 2, 0, 0, 0, 3};
+  std::copy(std::begin(first), std::end(first), header.begin());
+  return header;
+}
+
+// What the closing pause presents: the run window with its final state.
+TEST_F(RunTest, EncryptingShowsCountAndMarkersAndWritesHeaderAndBytes) {
+  struct Case {
+    size_t size;
+    std::string markers;
+  };
+  const Case cases[] = {
+      {1, std::string(73, ' ')},
+      {100, "@" + std::string(72, ' ')},
+      {7200, "@ " + std::string(69, '@') + "  "},
+  };
+  for (const Case& c : cases) {
+    const Bytes plain = test::RandomBytes(c.size, static_cast<uint32_t>(c.size));
+    ui.keyState = KeyState::Help;
+    terminal.ClearTones();
+    const uint64_t start = terminal.NowMilliseconds();
+    Encrypt(plain);
+
+    Bytes expected = HeaderA3();
+    const Bytes body = Encrypted(plain, 3);
+    expected.insert(expected.end(), body.begin(), body.end());
+    EXPECT_EQ(test::ReadBytes(CipherPath()), expected) << c.size;
+    EXPECT_EQ(conversion.run.bytesConverted, static_cast<int64_t>(c.size));
+    EXPECT_EQ(Shown(1, 12, 36), "Anzahl der Verschlüsselten Zeichen: ");
+    EXPECT_EQ(Shown(1, 16, 34), "Unterbrechung mit beliebiger Taste");
+    EXPECT_EQ(Shown(50, 12, std::to_string(c.size).size() + 1), std::to_string(c.size) + " ");
+    EXPECT_EQ(Shown(50, 11, std::to_string(c.size).size() + 1), std::to_string(c.size) + " ");
+    EXPECT_EQ(ShownMarkers(), c.markers) << c.size;
+    EXPECT_EQ(Shown(10, 15, 24), "Verschlüsselung Beendet!");
+    EXPECT_EQ(terminal.BeepCount(), 1);
+    EXPECT_GE(terminal.NowMilliseconds() - start, 1040u) << "beep and closing pause";
+    EXPECT_EQ(ui.keyState, KeyState::Help) << "no question, key state as found";
+    EXPECT_TRUE(ui.windows.Empty());
+  }
+}
+
+TEST_F(RunTest, RunWindowTexts) {
+  terminal.PressAfterPolls({'n', 0}, 0);  // opens the question after the first byte
+  terminal.SetBeforeKeyHook([&] {
+    const Console& c = ui.console;
+    EXPECT_NE(test::ScreenRow(c, 3, 3, 77).find("Verschlüsselung läuft"), std::string::npos);
+    EXPECT_EQ(test::ScreenRow(c, Row(9), Column(1), Column(38)), "Es läuft die Verschlüsselung der Datei");
+    EXPECT_EQ(test::ScreenRow(c, Row(10), Column(1), Column(1) + static_cast<int>(PlainPath().string().size())),
+              PlainPath().string() + "!");
+    EXPECT_EQ(test::ScreenRow(c, Row(11), Column(1), Column(37)), "Größe der zu verschlüsselnden Datei: ");
+    // White backgrounds show as the toolkit's light grey.
+    EXPECT_EQ(test::AttributeAt(c, Column(1), Row(9)), 0x70);
+    // The question window (10,18)-(70,23), white on blue.
+    EXPECT_EQ(test::ScreenRow(c, 20, 21, 45), "Verschlüsselung Beenden? ");
+    EXPECT_EQ(test::AttributeAt(c, 21, 20), 0x1F);
+  });
+  Encrypt(Bytes(500, 1));
+  EXPECT_EQ(conversion.run.bytesConverted, 500);
+}
+
+TEST_F(RunTest, DecryptingShowsFullSizeWithHeaderAndGivesThePlainBytesBack) {
+  const Bytes plain = test::RandomBytes(7200, 1);
+  Encrypt(plain);
+  std::filesystem::remove(PlainPath());
+  conversion.cipher.cipherVariant = 3;
+  Decrypt();
+  EXPECT_EQ(test::ReadBytes(PlainPath()), plain);
+  EXPECT_EQ(Shown(50, 11, 22), "7280      (mit Header)");
+  EXPECT_EQ(Shown(1, 12, 36), "Anzahl der entschlüsselten Zeichen: ");
+  EXPECT_EQ(Shown(50, 12, 5), "7200 ");
+  EXPECT_EQ(Shown(1, 9, 39), "Es läuft die Entschlüsselung der Datei ");
+  EXPECT_EQ(Shown(10, 15, 24), "Entschlüsselung Beendet!");
+  EXPECT_EQ(conversion.header.headerVersion, 2);
+}
+
+TEST_F(RunTest, VersionOneIsDecryptedWithVariantOne) {
+  const Bytes plain = test::RandomBytes(1000, 2);
+  Bytes file = HeaderA3();
+  file[3] = 1;
+  file[7] = 5;
+  const Bytes body = Encrypted(plain, 1);
+  file.insert(file.end(), body.begin(), body.end());
+  test::WriteBytes(CipherPath(), file);
+  conversion.cipher.cipherVariant = 5;
+  Decrypt();
+  EXPECT_EQ(test::ReadBytes(PlainPath()), plain);
+}
+
+// A key waiting from the start is seen after the first byte.
+TEST_F(RunTest, EnterStopsAfterTheFirstByte) {
+  terminal.Press(kEnter);
+  const Bytes plain = test::RandomBytes(7200, 3);
+  Encrypt(plain);
+  EXPECT_TRUE(conversion.run.runInterrupted);
+  EXPECT_EQ(conversion.run.bytesConverted, 1);
+  const Bytes target = test::ReadBytes(CipherPath());
+  ASSERT_EQ(target.size(), kHeaderSize + 1);
+  EXPECT_EQ(target[80], Encrypted({plain[0]}, 3)[0]);
+  EXPECT_EQ(ui.keyState, KeyState::Accept);
+  EXPECT_EQ(Shown(10, 15, 24), "Verschlüsselung Beendet!");
+}
+
+// A scripted terminal seen from outside: its clock can move on with every
+// reading, as wall time does while files are read, its presents can be
+// checked, and its keyboard poll can end the program, as a signal does.
+class WatchedTerminal final : public TerminalDevice {
+ public:
+  ScriptedTerminal inner;
+  uint64_t tickMs = 0;
+  int pollsBeforeEnd = -1;
+  std::function<void(const ScreenCells&)> onPresent;
+  uint64_t polls = 0;
+
+  void Present(const ScreenCells& cells, int column, int row) override {
+    if (onPresent) onPresent(cells);
+    inner.Present(cells, column, row);
+  }
+  bool KeyWaiting() override {
+    ++polls;
+    if (pollsBeforeEnd-- == 0) throw ProgramExit{0};
+    return inner.KeyWaiting();
+  }
+  PcKey ReadKey() override { return inner.ReadKey(); }
+  uint64_t NowMilliseconds() override { return inner.NowMilliseconds() + (elapsedMs_ += tickMs); }
+  void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
+  void StartTone(int hertz) override { inner.StartTone(hertz); }
+  void StopTone() override { inner.StopTone(); }
+
+ private:
+  uint64_t elapsedMs_ = 0;
+};
+
+// The marker row as counting one byte at a time leaves it.
+std::string MarkerRowFor(int64_t count) {
+  std::string row(73, ' ');
+  int column = 0;
+  for (int64_t k = 1; k <= count / 100; ++k) {
+    row[static_cast<size_t>(column)] = '@';
+    row[static_cast<size_t>(column) + 1] = ' ';
+    column = column >= 70 ? 0 : column + 1;
+  }
+  return row;
+}
+
+std::string CellsText(const ScreenCells& cells, int row, int from, int to) {
+  std::string text;
+  for (int column = from; column <= to; ++column) {
+    AppendUtf8(text, kCp437ToUnicode[cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)].character]);
+  }
+  return text;
+}
+
+// Whenever the screen is presented, it shows exactly what was converted;
+// at a stop, the target then holds exactly that.
+TEST_F(RunTest, NoGoesOnAndTheNextKeyAsksAgain) {
+  const Bytes plain = test::RandomBytes(3 * OutputFile::kBlockSize + 5000, 4);
+  terminal.Type("n");
+  terminal.PressAfterPolls({'j', 0}, 1);
+  int questions = 0;
+  terminal.SetBeforeKeyHook([&] {
+    ++questions;
+    const std::string count = std::to_string(conversion.run.bytesConverted);
+    EXPECT_EQ(PresentedRow(terminal, Row(12), Column(50), Column(50) + static_cast<int>(count.size())),
+              count + " ");
+    EXPECT_EQ(PresentedRow(terminal, 20, 21, 45), "Verschlüsselung Beenden? ");
+  });
+  Encrypt(plain);
+  EXPECT_EQ(questions, 2);
+  EXPECT_TRUE(conversion.run.runInterrupted);
+  EXPECT_GT(conversion.run.bytesConverted, 1);
+  EXPECT_LT(conversion.run.bytesConverted, static_cast<int64_t>(plain.size()));
+  const Bytes target = test::ReadBytes(CipherPath());
+  ASSERT_EQ(static_cast<int64_t>(target.size()), 80 + conversion.run.bytesConverted);
+  const Bytes counted(plain.begin(), plain.begin() + conversion.run.bytesConverted);
+  EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(counted, 3).begin()));
+}
+
+// Here every clock reading takes 5 ms, as on a slow disk: the blocks get
+// smaller so that the keyboard is polled often, and each present on the
+// way shows the true count and marker row.
+TEST_F(RunTest, EveryPresentShowsTheTrueCountAndMarkers) {
+  WatchedTerminal watched;
+  watched.tickMs = 5;
+  Ui watchedUi(watched);
+  const Bytes plain = test::RandomBytes(400'000, 10);
+  int checked = 0;
+  watched.onPresent = [&](const ScreenCells& cells) {
+    if (watchedUi.windows.Depth() != 1 || CellsText(cells, Row(12), Column(1), Column(6)) != "Anzahl") return;
+    ++checked;
+    const int64_t count = conversion.run.bytesConverted;
+    const std::string digits = std::to_string(count);
+    EXPECT_EQ(CellsText(cells, Row(12), Column(50), Column(50) + static_cast<int>(digits.size())), digits + " ");
+    EXPECT_EQ(CellsText(cells, Row(14), Column(0), Column(72)), MarkerRowFor(count)) << count;
+  };
+  test::WriteBytes(PlainPath(), plain);
+  conversion.form.conversionMode = "V";
+  RunConversion(watchedUi, conversion);
+  EXPECT_EQ(conversion.run.bytesConverted, static_cast<int64_t>(plain.size()));
+  EXPECT_GT(checked, 20);
+  EXPECT_GE(watched.polls, plain.size() / 4096) << "slow blocks shrink to a few KiB";
+}
+
+TEST_F(RunTest, EscAndF3GoOnAndLeaveTheirKeyState) {
+  struct Case {
+    PcKey key;
+    KeyState expected;
+  };
+  for (const Case& c : {Case{kEsc, KeyState::Escape}, Case{kF3, KeyState::EndKey}}) {
+    terminal.Press(c.key);
+    Encrypt(Bytes(7200, 9));
+    EXPECT_FALSE(conversion.run.runInterrupted);
+    EXPECT_EQ(conversion.run.bytesConverted, 7200);
+    EXPECT_EQ(ui.keyState, c.expected);
+  }
+}
+
+TEST_F(RunTest, ExistingTargetIsOverwritten) {
+  test::WriteBytes(CipherPath(), Bytes(100'000, 0xEE));
+  Encrypt(Bytes(100, 0));
+  EXPECT_EQ(std::filesystem::file_size(CipherPath()), 180u);
+}
+
+TEST_F(RunTest, EmptySourceRunsToTheNormalEnd) {
+  Encrypt({});
+  EXPECT_EQ(test::ReadBytes(CipherPath()), HeaderA3());
+  EXPECT_EQ(Shown(10, 15, 24), "Verschlüsselung Beendet!");
+  EXPECT_EQ(terminal.BeepCount(), 1);
+
+  terminal.ClearTones();
+  Decrypt();
+  EXPECT_TRUE(std::filesystem::exists(PlainPath()));
+  EXPECT_EQ(std::filesystem::file_size(PlainPath()), 0u);
+  EXPECT_EQ(Shown(50, 12, 2), "0 ");
+  EXPECT_EQ(Shown(10, 15, 24), "Entschlüsselung Beendet!");
+  EXPECT_EQ(terminal.BeepCount(), 1);
+  EXPECT_TRUE(ui.windows.Empty());
+}
+
+TEST_F(RunTest, RefusesATargetThatIsItsOwnSource) {
+  const Bytes original = test::RandomBytes(5000, 5);
+  test::WriteBytes(dir.Path("quelle"), original);
+  std::filesystem::create_hard_link(dir.Path("quelle"), dir.Path("zweiter-name"));
+  std::filesystem::create_symlink(dir.Path("quelle"), dir.Path("verweis"));
+  std::filesystem::create_directory(dir.Path("unter"));
+  struct Case {
+    const char* mode;
+    Text target;
+  };
+  const Case cases[] = {
+      {"V", dir.Name("quelle")},
+      {"V", dir.Name("unter/../quelle")},
+      {"V", dir.Name("zweiter-name")},
+      {"E", dir.Name("verweis")},
+  };
+  for (const Case& c : cases) {
+    conversion.form.conversionMode = c.mode;
+    (c.mode == kEncrypt ? conversion.form.plainFileName : conversion.form.cipherFileName) = dir.Name("quelle");
+    (c.mode == kEncrypt ? conversion.form.cipherFileName : conversion.form.plainFileName) = c.target;
+    terminal.ClearTones();
+    terminal.Type(" ");
+    bool boxSeen = false;
+    terminal.SetBeforeKeyHook([&] {
+      boxSeen = true;
+      EXPECT_NE(test::ScreenRow(ui.console, 10, 8, 72).find("STOP"), std::string::npos);
+      EXPECT_EQ(test::ScreenRow(ui.console, 12, 10, 54), "Quelldatei und Zieldatei sind dieselbe Datei!");
+      EXPECT_EQ(test::AttributeAt(ui.console, 10, 12), 0x04);
+    });
+    Run();
+    EXPECT_TRUE(boxSeen) << c.target;
+    EXPECT_EQ(terminal.BeepCount(), 1);
+    EXPECT_EQ(test::ReadBytes(dir.Path("quelle")), original) << c.target;
+    EXPECT_EQ(conversion.run.bytesConverted, 0);
+    EXPECT_TRUE(ui.windows.Empty());
+  }
+}
+
+TEST_F(RunTest, FullDiskEndsWithRunTimeError101) {
+  const Bytes plain = test::RandomBytes(3000, 6);
+  conversion.form.cipherFileName = "/dev/full";
+  try {
+    Encrypt(plain);
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 101);
+  }
+  EXPECT_EQ(test::ReadBytes(PlainPath()), plain);
+}
+
+TEST_F(RunTest, ProgramEndDuringTheRunLeavesEveryCountedByteWritten) {
+  for (const int polls : {0, 1, 2}) {
+    WatchedTerminal ending;
+    ending.pollsBeforeEnd = polls;
+    Ui endingUi(ending);
+    const Bytes plain = test::RandomBytes(2 * OutputFile::kBlockSize + 10, 7);
+    test::WriteBytes(PlainPath(), plain);
+    conversion.form.conversionMode = "V";
+    conversion.run = RunState{};
+    EXPECT_THROW(RunConversion(endingUi, conversion), ProgramExit);
+    const Bytes target = test::ReadBytes(CipherPath());
+    ASSERT_GT(conversion.run.bytesConverted, 0);
+    EXPECT_EQ(static_cast<int64_t>(target.size()), 80 + conversion.run.bytesConverted) << polls;
+  }
+}
+
+TEST(RoundTrip, DecryptingWhatWasEncryptedGivesTheBytesBack) {
+  const Bytes large = test::RandomBytes(3'000'017, 8);
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{100}, size_t{7200}, large.size()}) {
+    const Bytes plain(large.begin(), large.begin() + static_cast<std::ptrdiff_t>(size));
+    for (int16_t variant = 1; variant <= 9; ++variant) {
+      test::TempDir dir;
+      ScriptedTerminal terminal;
+      Ui ui(terminal);
+      Conversion conversion;
+      conversion.cipher.cipherVariant = variant;
+      conversion.form.decryptionMethod = "D";
+      conversion.form.codingType = Text("A") + static_cast<char>('0' + variant);
+      conversion.form.plainFileName = dir.Name("klar");
+      conversion.form.cipherFileName = dir.Name("geheim");
+      test::WriteBytes(dir.Path("klar"), plain);
+      conversion.form.conversionMode = "V";
+      RunConversion(ui, conversion);
+      std::filesystem::remove(dir.Path("klar"));
+      conversion.form.conversionMode = "E";
+      conversion.run = RunState{};
+      RunConversion(ui, conversion);
+      ASSERT_EQ(test::ReadBytes(dir.Path("klar")), plain) << size << " bytes, variant " << variant;
+      EXPECT_EQ(conversion.form.decryptionMethod, "D");
+      EXPECT_EQ(conversion.header.headerCodingType, conversion.form.codingType);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace domavex

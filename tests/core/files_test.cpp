@@ -1,0 +1,149 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "core_fixture.h"
+#include "platform/program_exit.h"
+
+namespace domavex {
+namespace {
+
+using test::Bytes;
+
+int CodeOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+TEST(RunTimeErrorCode, FullDiskIs101AndOtherNumbersPassThrough) {
+  struct Case {
+    int errnoValue;
+    int code;
+  };
+  for (const Case& c : {Case{ENOSPC, 101}, Case{EDQUOT, 101}, Case{EFBIG, 101}, Case{ENOENT, 2},
+                        Case{EACCES, 13}, Case{EISDIR, 21}, Case{EIO, 5}}) {
+    EXPECT_EQ(RunTimeErrorCode(c.errnoValue), c.code) << c.errnoValue;
+  }
+}
+
+TEST(InputFile, GuardedOpenLeavesTheErrorNumber) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("da"), {1});
+  struct Case {
+    Text name;
+    bool opens;
+    int code;
+  };
+  const Case cases[] = {
+      {dir.Name("da"), true, 0},
+      {dir.Name("fehlt"), false, 2},
+      {dir.Name("fehlt/da"), false, 2},
+      {dir.Name(""), false, 21},
+  };
+  for (const Case& c : cases) {
+    InputFile file;
+    IoResult result;
+    EXPECT_EQ(file.OpenGuarded(c.name, result), c.opens) << c.name;
+    EXPECT_EQ(result.Take(), c.code) << c.name;
+    EXPECT_EQ(result.Take(), 0) << "taking clears it";
+    EXPECT_EQ(CodeOf([&] { InputFile unguarded; unguarded.Open(c.name); }), c.code) << c.name;
+  }
+}
+
+TEST(InputFile, RefusedReadIs13) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("gesperrt"), {1});
+  std::filesystem::permissions(dir.Path("gesperrt"), std::filesystem::perms::none);
+  InputFile file;
+  IoResult result;
+  EXPECT_FALSE(file.OpenGuarded(dir.Name("gesperrt"), result));
+  EXPECT_EQ(result.Take(), 13);
+}
+
+TEST(InputFile, ReadPastTheEndIs100) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("kurz"), Bytes(79, 7));
+  InputFile file;
+  file.Open(dir.Name("kurz"));
+  Bytes buffer(80);
+  EXPECT_FALSE(file.AtEnd());
+  EXPECT_EQ(CodeOf([&] { file.ReadExact(buffer.data(), 80); }), 100);
+  EXPECT_TRUE(file.AtEnd());
+  EXPECT_EQ(file.Read(buffer.data(), 80), 0u);
+}
+
+TEST(OutputFile, CreateFailuresCarryTheSystemNumber) {
+  test::TempDir dir;
+  EXPECT_EQ(CodeOf([&] { OutputFile f; f.Create(dir.Name("fehlt/neu")); }), 2);
+  EXPECT_EQ(CodeOf([&] { OutputFile f; f.Create(dir.Name("")); }), 21);
+}
+
+TEST(OutputFile, FullDiskIs101) {
+  OutputFile file;
+  file.Create("/dev/full");
+  const Bytes bytes(10, 1);
+  file.Write(bytes.data(), bytes.size());
+  EXPECT_EQ(CodeOf([&] { file.Close(); }), 101);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+// Bytes written and bytes filled in place come out in order, across
+// block boundaries, and an existing file is cut first.
+TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("ziel"), Bytes(3 * OutputFile::kBlockSize, 0xAA));
+  const Bytes data = test::RandomBytes(2 * OutputFile::kBlockSize + 123, 11);
+  OutputFile file;
+  file.Create(dir.Name("ziel"));
+  file.Write(data.data(), 80);
+  size_t done = 80;
+  while (done < data.size()) {
+    const size_t take = std::min({file.Room(), data.size() - done, size_t{300'000}});
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, file.FreeSpace());
+    file.Commit(take);
+    done += take;
+  }
+  file.Close();
+  EXPECT_EQ(test::ReadBytes(dir.Path("ziel")), data);
+}
+
+TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("Größe.txt"), Bytes(5, 1));
+  const Text name = dir.Name("") + Text("Größe.txt"_cp);
+  InputFile file;
+  IoResult result;
+  EXPECT_TRUE(file.OpenGuarded(name, result));
+  EXPECT_EQ(FileSizeOf(name), 5);
+  EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
+}
+
+TEST(Files, IdentityFollowsLinksAndOtherPaths) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("eins"), {1});
+  test::WriteBytes(dir.Path("zwei"), {1});
+  std::filesystem::create_hard_link(dir.Path("eins"), dir.Path("hart"));
+  std::filesystem::create_symlink(dir.Path("eins"), dir.Path("weich"));
+  InputFile file;
+  file.Open(dir.Name("eins"));
+  EXPECT_EQ(IdentityOf(dir.Name("hart")), file.Identity());
+  EXPECT_EQ(IdentityOf(dir.Name("weich")), file.Identity());
+  EXPECT_EQ(IdentityOf(dir.Name("./eins")), file.Identity());
+  EXPECT_NE(IdentityOf(dir.Name("zwei")), file.Identity());
+  EXPECT_EQ(IdentityOf(dir.Name("fehlt")), std::nullopt);
+  EXPECT_EQ(FileSizeOf(dir.Name("fehlt")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace domavex
