@@ -94,18 +94,19 @@ TEST_F(CodingPages, EmptyCodingTypeBeepsAndListsTheAllowedTypes) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(terminal.BeepCount(), 1);
   EXPECT_EQ(Row(3, 10, 74).find("Erlaubte Kodierungsarten") != std::string::npos, true);
-  EXPECT_EQ(Row(4, 14, 38), "A1 A2 A3 A4 A5 A6 A7 A8 A9");
+  EXPECT_EQ(Row(4, 14, 39), "A1 A2 A3 A4 A5 A6 A7 A8 A9");
 }
 
 TEST_F(CodingPages, CursorUpOnPageFiveShowsPageFourWithItsMethodAndF4ListsWithoutBeep) {
   StartEncryption();
   Type("d");
   Key(scan::Up);  // page 5 closes both windows; page 4 opens again
+  Key(scan::F4);  // the accepted method, ended with F4
   EXPECT_FALSE(Run());
-  EXPECT_EQ(Row(7, 56, 56), "D");
-  EXPECT_FALSE(ScreenContains("Eingabe der Kodierungsart"));
-  Key(scan::F4);
-  EXPECT_FALSE(Run());
+  const std::string& pageFourAgain = screensBeforeKeys.back();
+  EXPECT_NE(pageFourAgain.find("Eingabe des Verfahrens"), std::string::npos);
+  EXPECT_EQ(pageFourAgain.find("Eingabe der Kodierungsart"), std::string::npos);
+  EXPECT_NE(pageFourAgain.find("aus:    D"), std::string::npos) << "the method entered before";
   EXPECT_EQ(Row(4, 14, 15), "A1");
   EXPECT_EQ(terminal.BeepCount(), 0);
   EXPECT_EQ(State().conversion.cipher.cipherVariant, 0) << "a refused field leaves the variant";
@@ -116,10 +117,11 @@ TEST_F(CodingPages, HelpOnARefusedCodingTypeShowsHelpThenTheList) {
   Type("a");
   Type("x");
   Key(scan::F1);
+  // Typed ahead, a key would break the help's lookup off; this one comes
+  // once the help is shown.
+  terminal.PressAfterPolls({27, 0}, 1000);  // closes the help
   EXPECT_FALSE(Run());
-  EXPECT_TRUE(ScreenContains("Hilfe zu Feld 5"));
-  Escape();  // closes the help
-  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ShownBeforeSomeKey("Hilfe zu Feld 5"));
   EXPECT_EQ(Row(4, 14, 15), "A1");
   EXPECT_GE(terminal.BeepCount(), 1);
 }
@@ -178,12 +180,16 @@ TEST_F(CodingPages, ThirdWrongEntryAcrossARestartEmptiesTheFileAndEnds) {
   TypeLine("zurueck.txt");
   TypeLine("geheim.zul");
   Type("a4");
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(Row(10, 10, 60), "Die eingegebene Kodierungsart war 3x nicht korrekt!");
-  EXPECT_EQ(Row(13, 10, 35), "Inhalt der Datei gelöscht!");
-  EXPECT_EQ(ReadFile("geheim.zul").size(), kPlain.size() + 80) << "emptied only after the key";
+  terminal.SetBeforeKeyHook([&] {
+    if (Row(10, 10, 60) == "Die eingegebene Kodierungsart war 3x nicht korrekt!") {
+      EXPECT_EQ(Row(13, 10, 35), "Inhalt der Datei gelöscht!");
+      EXPECT_EQ(ReadFile("geheim.zul").size(), kPlain.size() + 80) << "emptied after the key";
+      screensBeforeKeys.push_back("final box");
+    }
+  });
   Enter();
   EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(screensBeforeKeys, std::vector<std::string>{"final box"});
   EXPECT_EQ(ReadFile("geheim.zul"), "");
   EXPECT_EQ(Row(1) + Row(12), std::string(160, ' '));
 }

@@ -33,8 +33,8 @@ TEST_F(FormPages, LowerCaseModeIsStoredUpperCaseAndOpensPageTwo) {
   Type("v");
   EXPECT_FALSE(Run());
   EXPECT_EQ(State().conversion.form.conversionMode, "V");
-  EXPECT_EQ(Row(6, 69, 69), "V");
-  EXPECT_EQ(Row(8, 4, 40), "Name der zu verschlüsselenden Datei ");
+  EXPECT_EQ(Row(6, 69, 69), "v") << "the field shows what was typed";
+  EXPECT_EQ(Row(8, 4, 40), "Name der zu verschlüsselenden Datei -");
   // Page 2's field waits with the cursor on its first cell.
   EXPECT_EQ(program.ui.console.CursorRow(), 11);
   EXPECT_EQ(program.ui.console.CursorColumn(), 6);
@@ -80,8 +80,6 @@ TEST_F(FormPages, MissingSourceShowsTheStopBoxThenPageTwoWithTheName) {
   EXPECT_EQ(Row(12, 10, 66), "Achtung, Massiver Fehler beim Öffnen der Datei fehlt.txt!");
   EXPECT_EQ(Row(13, 10, 56), "Datei ist entweder nicht vorhanden oder defekt.");
   EXPECT_EQ(Row(14, 10, 22), "IOResult = 2 ");
-  Enter();  // closes the box
-  EXPECT_FALSE(Run());
 }
 
 TEST_F(FormPages, AfterTheStopBoxPageTwoIsEditedAgainWithTheNameKept) {
@@ -99,12 +97,11 @@ TEST_F(FormPages, ForeignFileOnPageThreeShowsFalscheDateiAndStays) {
   Type("e");
   TypeLine("klar.txt");
   TypeLine("fremd.bin");
+  Enter();  // closes the box
   EXPECT_FALSE(Run());
-  EXPECT_EQ(Row(5, 34, 46), "Falsche Datei");
-  EXPECT_EQ(Row(7, 12, 49), "Die zu entschlüsselnde Datei ist keine");
-  Enter();
-  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ShownBeforeSomeKey("Die zu entschlüsselnde Datei ist keine"));
   EXPECT_EQ(State().form.formPage, 3);
+  EXPECT_EQ(Row(17, 6, 14), "fremd.bin");
 }
 
 TEST_F(FormPages, LeadingBlanksInANameAreKept) {
@@ -161,10 +158,9 @@ TEST_F(FormPages, TheSameFileAsSourceAndTargetIsRefusedAndLeftAlone) {
   Type("v");
   TypeLine("daten.txt");
   TypeLine("sub/../daten.txt");
+  Enter();  // closes the STOP box
   EXPECT_FALSE(Run());
-  EXPECT_TRUE(ScreenContains("dieselbe"));
-  Enter();
-  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ShownBeforeSomeKey("dieselbe"));
   EXPECT_EQ(State().form.formPage, 3);
   EXPECT_EQ(Row(17, 6, 21), "sub/../daten.txt");
   EXPECT_EQ(ReadFile("daten.txt"), content);

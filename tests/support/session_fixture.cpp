@@ -42,6 +42,8 @@ void SessionTest::SetUp() {
   lines.push_back("Programminformation");
   lines.push_back("##");
   WriteHelpRecords(dir / "hilfdoma", lines);
+  terminal.SetBeforeKeyHook(
+      [this] { screensBeforeKeys.push_back(ScreenText(program.ui.console)); });
 }
 
 void SessionTest::TearDown() {
@@ -74,6 +76,13 @@ bool SessionTest::Exists(const std::string& name) const {
 
 std::string SessionTest::Row(int row, int from, int to) const {
   return ScreenRow(program.ui.console, row, from, to);
+}
+
+bool SessionTest::ShownBeforeSomeKey(std::string_view utf8) const {
+  for (const std::string& screen : screensBeforeKeys) {
+    if (screen.find(utf8) != std::string::npos) return true;
+  }
+  return false;
 }
 
 bool SessionTest::ScreenContains(std::string_view utf8) const {

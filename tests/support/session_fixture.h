@@ -44,11 +44,15 @@ class SessionTest : public ::testing::Test {
 
   std::string Row(int row, int from = 1, int to = kScreenColumns) const;
   bool ScreenContains(std::string_view utf8) const;
+  // Whether the screen showed the text while the program waited for any
+  // key of the script.
+  bool ShownBeforeSomeKey(std::string_view utf8) const;
   const Program& State() const { return program; }
 
   ScriptedTerminal terminal;
   Program program{terminal};
   std::filesystem::path dir;
+  std::vector<std::string> screensBeforeKeys;  // the screen as each key was read
 
  private:
   std::filesystem::path previousDirectory_;
