@@ -1,11 +1,11 @@
 #include "session/form.h"
 
 #include "core/conversion.h"
+#include "core/run_window.h"
 #include "help/help_viewer.h"
 #include "session/coding_pages.h"
 #include "session/field_loop.h"
 #include "session/program.h"
-#include "session/stop_boxes.h"
 #include "ui/dialogs.h"
 #include "ui/editor.h"
 
@@ -32,6 +32,13 @@ void EditNamePage(Program& program, int field, int row, Text& name) {
                 .refuse = [&] {
                   ShowNotice(program.ui, "Es muß eine Datei eingegeben werden"_cp);
                 }});
+}
+
+// Both names lead to one existing file: same device and inode, through any
+// spelling or link.
+bool NameTheSameFile(const Text& first, const Text& second) {
+  const auto a = IdentityOf(first);
+  return a && a == IdentityOf(second);
 }
 
 // Decrypting: the encrypted file must open and carry a valid header.
@@ -173,7 +180,7 @@ void CipherNamePage(Program& program) {
   // The run would cut its own source to nothing: refuse before anything
   // is created.
   if (NameTheSameFile(form.plainFileName, form.cipherFileName)) {
-    ShowSameFileStop(program.ui);
+    ShowSameFileRefusal(program.ui);
     --program.form.formPage;
     return;
   }
