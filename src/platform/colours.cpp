@@ -28,6 +28,12 @@ CellStyle StyleFor(uint8_t attribute, int terminalColours) {
             false};
   }
   if (terminalColours >= 8) {
+    // A bright background shows as its dark self; where that is the
+    // foreground's colour, the text takes the contrasting one.
+    if (brightBackground && (foreground & 7) == background && foreground != background + 8) {
+      return {CursesColour(kLightness[static_cast<size_t>(background)] >= 5 ? 0 : 7),
+              CursesColour(background), false, false};
+    }
     return {CursesColour(foreground & 7), CursesColour(background), foreground >= 8, false};
   }
   const int backgroundShown = background + (brightBackground ? 8 : 0);

@@ -29,6 +29,9 @@ TEST(Colours, MapsPcAttributesForEachKindOfTerminal) {
       {0x08, 8, {0, 0, true, false}},
       {0xF0, 8, {0, 7, false, false}},
       {0x4E, 8, {3, 1, true, false}},
+      {0xF7, 8, {0, 7, false, false}},  // grey on bright white: not grey on grey
+      {0x91, 8, {7, 4, false, false}},
+      {0xFF, 8, {7, 7, true, false}},  // white on white stays as unreadable as it is
       // None: reverse video where the background is the lighter.
       {0x70, 2, {-1, -1, false, true}},
       {0x07, 2, {-1, -1, false, false}},
