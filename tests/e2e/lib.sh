@@ -2,6 +2,9 @@
 # 80 x 25, in a fresh working directory. Source it, then call e2e_init "$@".
 #
 #   e2e_start [TERM] [COLUMNS ROWS]   start the program (TERM default tmux-256color)
+#   e2e_start_in_shell [TERM] [C R]   the same under a shell that afterwards shows
+#                                     "EXIT=<code>" and the terminal modes (stty)
+#   e2e_program_pid                   the program's process id (under e2e_start_in_shell)
 #   e2e_keys KEY...                   tmux send-keys
 #   e2e_screen / e2e_screen_colours   the screen as text / with SGR colours
 #   e2e_row N                         screen row N (1-based) as text
@@ -39,7 +42,30 @@ e2e_cleanup() {
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
 e2e_start() {
-  local term=${1:-tmux-256color} columns=${2:-80} rows=${3:-25}
+  printf 'exec "%s"\n' "$E2E_PROGRAM" >"$E2E_WORKDIR/.run.sh"
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_start_in_shell() {
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+"$E2E_PROGRAM"
+code=\$?
+stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' '
+echo
+echo "EXIT=\$code"
+exec sleep 600
+SCRIPT
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_program_pid() {
+  local shell_pid
+  shell_pid=$(e2e_tmux display -p -t e2e '#{pane_pid}')
+  pgrep -P "$shell_pid" -x domavex
+}
+
+e2e_launch() {
+  local term=$1 columns=$2 rows=$3
   cat >"$E2E_WORKDIR/.tmux.conf" <<CONF
 set -g escape-time 0
 set -g status off
@@ -48,7 +74,7 @@ set -g remain-on-exit on
 set -g default-size ${columns}x${rows}
 CONF
   e2e_tmux -f "$E2E_WORKDIR/.tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
-    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} '$E2E_PROGRAM'" ||
+    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh" ||
     e2e_fail "tmux did not start"
 }
 
