@@ -1,0 +1,45 @@
+#include "platform/colours.h"
+
+#include <array>
+#include <cstddef>
+
+namespace domavex {
+namespace {
+
+// PC colour order (blue, green, cyan, red, ...) to the terminal's (red,
+// green, yellow, blue, ...).
+constexpr std::array<int16_t, 8> kPcToCurses = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// How light each PC colour looks, for the choice of reverse video.
+constexpr std::array<int, 16> kLightness = {0, 2, 5, 7, 3, 4, 6, 10, 8, 9, 12, 14, 11, 13, 15, 16};
+
+int16_t CursesColour(int pc) {
+  return static_cast<int16_t>(kPcToCurses[static_cast<size_t>(pc & 7)] + (pc & 8));
+}
+
+}  // namespace
+
+CellStyle StyleFor(uint8_t attribute, int terminalColours) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const bool brightBackground = (attribute & 0x80) != 0;
+  if (terminalColours >= 16) {
+    return {CursesColour(foreground), CursesColour(background + (brightBackground ? 8 : 0)), false,
+            false};
+  }
+  if (terminalColours >= 8) {
+    // A bright background shows as its dark self; where that is the
+    // foreground's colour, the text takes the contrasting one.
+    if (brightBackground && (foreground & 7) == background && foreground != background + 8) {
+      return {CursesColour(kLightness[static_cast<size_t>(background)] >= 5 ? 0 : 7),
+              CursesColour(background), false, false};
+    }
+    return {CursesColour(foreground & 7), CursesColour(background), foreground >= 8, false};
+  }
+  const int backgroundShown = background + (brightBackground ? 8 : 0);
+  const bool reverse = kLightness[static_cast<size_t>(backgroundShown)] >
+                       kLightness[static_cast<size_t>(foreground)];
+  return {-1, -1, !reverse && foreground >= 8, reverse};
+}
+
+}  // namespace domavex

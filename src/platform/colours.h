@@ -1,0 +1,24 @@
+// How a PC attribute byte (background * 16 + foreground, bit 7 the bright
+// background) is shown on a terminal with a given number of colours.
+#pragma once
+
+#include <cstdint>
+
+namespace domavex {
+
+struct CellStyle {
+  // Curses colour numbers (0-7 normal, 8-15 bright), or -1 on a terminal
+  // without colours.
+  int16_t foreground = -1;
+  int16_t background = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool operator==(const CellStyle&) const = default;
+};
+
+// terminalColours: 16 or more shows all sixteen PC colours and the bright
+// background; 8 shows bright foregrounds as bold; fewer shows light on
+// dark, with reverse video where the background is the lighter.
+CellStyle StyleFor(uint8_t attribute, int terminalColours);
+
+}  // namespace domavex

@@ -1,0 +1,51 @@
+// The output side of the real terminal: one curses screen on standard
+// output that shows the 80 x 25 cells at its top left, or a notice when
+// the terminal is too small for them.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/glyphs.h"
+#include "platform/terminal_device.h"
+
+struct screen;  // curses' SCREEN
+
+namespace domavex {
+
+class CursesScreen {
+ public:
+  // Starts curses in raw mode without echo. Throws std::runtime_error when
+  // the terminal type is unknown.
+  explicit CursesScreen(GlyphMode glyphs);
+  ~CursesScreen();  // ends curses: modes, screen and cursor as before
+  CursesScreen(const CursesScreen&) = delete;
+  CursesScreen& operator=(const CursesScreen&) = delete;
+
+  // Brings the terminal up to date: rows that differ from before, or all
+  // of them (whole), and the cursor (1-based).
+  void Show(const ScreenCells& cells, const ScreenCells& before, bool whole, int cursorColumn,
+            int cursorRow);
+  // Takes the terminal's new size; true when the cells fit it.
+  bool Resize();
+  bool Fits() const { return visibleRows_ > 0; }
+  void Bell();
+  // The terminal's own bytes that end its output modes, for a restore from
+  // a fatal signal.
+  std::string RestoreBytes() const;
+
+ private:
+  void ShowSizeNotice();
+  void DrawRow(int row, const std::array<Cell, kScreenColumns>& cells, int count);
+  int PairFor(uint8_t attribute);
+  void MeasureSize();
+
+  struct screen* screen_ = nullptr;
+  GlyphMode glyphs_;
+  int colours_ = 0;
+  int visibleRows_ = 0;  // 25, 24 (the bottom row out of view) or 0 (too small)
+  int oldCursor_ = -1;
+  std::array<int, 256> pairs_{};  // colour pair per attribute, 0 = not yet
+};
+
+}  // namespace domavex

@@ -1,0 +1,152 @@
+#include "platform/curses_terminal.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/curses_screen.h"
+#include "platform/program_exit.h"
+
+namespace domavex {
+namespace {
+
+// The exit code of a hangup: the terminal is gone.
+constexpr int kTerminalGoneExit = 128 + SIGHUP;
+
+int RemainingMs(uint64_t deadline, uint64_t now) {
+  return deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000)) : 0;
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal(GlyphMode glyphs) : glyphs_(glyphs) {
+  try {
+    TakeOverTerminal();
+  } catch (...) {
+    Restore();
+    throw;
+  }
+}
+
+CursesTerminal::~CursesTerminal() { Restore(); }
+
+// Each step pushes its undo; Restore runs them newest first.
+void CursesTerminal::TakeOverTerminal() {
+  signals_.Install(STDIN_FILENO);
+  undo_.push_back([this] { signals_.Uninstall(); });
+  screen_ = std::make_unique<CursesScreen>(glyphs_);
+  undo_.push_back([this] { screen_.reset(); });
+  TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
+}
+
+void CursesTerminal::Restore() {
+  while (!undo_.empty()) {
+    const auto step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+}
+
+void CursesTerminal::Present(const ScreenCells& cells, int cursorColumn, int cursorRow) {
+  if (!screen_) return;
+  const bool moved = cursorColumn != cursorColumn_ || cursorRow != cursorRow_;
+  if (presentedOnce_ && !moved && cells == presented_) return;
+  screen_->Show(cells, presented_, !presentedOnce_, cursorColumn, cursorRow);
+  presented_ = cells;
+  cursorColumn_ = cursorColumn;
+  cursorRow_ = cursorRow;
+  presentedOnce_ = true;
+}
+
+void CursesTerminal::Draw(bool whole) {
+  if (screen_) screen_->Show(presented_, presented_, whole, cursorColumn_, cursorRow_);
+}
+
+void CursesTerminal::CheckEndSignal() const {
+  if (const int signalNumber = TerminalSignals::EndSignal()) throw ProgramExit{128 + signalNumber};
+}
+
+// Keys wait while the terminal is too small to show what they act on.
+bool CursesTerminal::HandOutKeys() const { return decoder_.HasKey() && screen_ && screen_->Fits(); }
+
+void CursesTerminal::HandleResize() {
+  if (!TerminalSignals::TakeResize() || !screen_) return;
+  screen_->Resize();
+  Draw(true);
+}
+
+void CursesTerminal::ReadInput() {
+  uint8_t bytes[256];
+  const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count > 0) {
+    const uint64_t now = NowMilliseconds();
+    for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], now);
+    return;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  throw ProgramExit{kTerminalGoneExit};  // end of input or EIO
+}
+
+void CursesTerminal::WaitForInput(int timeoutMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+  const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &signals_.WaitMask());
+  if (ready < 0 && errno != EINTR) throw ProgramExit{kTerminalGoneExit};
+  if (ready > 0) {
+    if (input.revents & POLLIN) {
+      ReadInput();
+    } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw ProgramExit{kTerminalGoneExit};
+    }
+  }
+  CheckEndSignal();
+  HandleResize();
+  decoder_.Settle(NowMilliseconds());
+}
+
+bool CursesTerminal::KeyWaiting() {
+  CheckEndSignal();
+  WaitForInput(0);
+  // A lone ESC is settled here rather than left for a later call: the
+  // caller asks now whether a key was pressed.
+  while (!decoder_.HasKey()) {
+    const auto deadline = decoder_.SettleDeadline();
+    if (!deadline) break;
+    WaitForInput(RemainingMs(*deadline, NowMilliseconds()));
+  }
+  return HandOutKeys();
+}
+
+PcKey CursesTerminal::ReadKey() {
+  CheckEndSignal();
+  while (!HandOutKeys()) {
+    const auto deadline = decoder_.SettleDeadline();
+    WaitForInput(deadline ? RemainingMs(*deadline, NowMilliseconds()) : -1);
+  }
+  return *decoder_.TakeKey();
+}
+
+uint64_t CursesTerminal::NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+void CursesTerminal::Sleep(int milliseconds) {
+  const uint64_t end = NowMilliseconds() + static_cast<uint64_t>(std::max(milliseconds, 0));
+  CheckEndSignal();
+  for (uint64_t now = NowMilliseconds(); now < end; now = NowMilliseconds()) {
+    WaitForInput(RemainingMs(end, now));
+  }
+}
+
+// Only the beep's pitch is heard, as the terminal bell; a terminal has no
+// other tones, and the time they take passes in Sleep.
+void CursesTerminal::StartTone(int hertz) {
+  if (hertz == 220 && screen_) screen_->Bell();
+}
+
+}  // namespace domavex

@@ -1,0 +1,61 @@
+// The real terminal, through ncursesw: raw keys decoded into PC keys,
+// cells shown with their code page 437 glyphs and PC colours, and the
+// terminal given back as it was found on every way out. Keeps curses out
+// of its header, so the layers above see only TerminalDevice.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/glyphs.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_device.h"
+#include "platform/terminal_signals.h"
+
+namespace domavex {
+
+class CursesScreen;
+
+class CursesTerminal final : public TerminalDevice {
+ public:
+  // Takes over the terminal on standard input and output. Throws
+  // std::runtime_error when the terminal type is unknown.
+  explicit CursesTerminal(GlyphMode glyphs);
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // Undoes every mode change, newest first. Safe to call more than once.
+  void Restore();
+
+  void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
+  bool KeyWaiting() override;
+  PcKey ReadKey() override;
+  uint64_t NowMilliseconds() override;
+  void Sleep(int milliseconds) override;
+  void StartTone(int hertz) override;
+  void StopTone() override {}
+
+ private:
+  void TakeOverTerminal();
+  void CheckEndSignal() const;
+  // Waits up to timeoutMs (-1: no limit) for input, a signal or a resize,
+  // and feeds what came to the decoder.
+  void WaitForInput(int timeoutMs);
+  void ReadInput();
+  void HandleResize();
+  bool HandOutKeys() const;
+  void Draw(bool whole);
+
+  GlyphMode glyphs_;
+  KeyDecoder decoder_;
+  TerminalSignals signals_;
+  std::unique_ptr<CursesScreen> screen_;
+  std::vector<std::function<void()>> undo_;
+  ScreenCells presented_{};
+  int cursorColumn_ = 1, cursorRow_ = 1;
+  bool presentedOnce_ = false;
+};
+
+}  // namespace domavex

@@ -1,0 +1,127 @@
+#include "platform/key_decoder.h"
+
+#include "platform/cp437.h"
+#include "platform/key_sequences.h"
+
+namespace domavex {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr PcKey kEscKey{kEsc, 0};
+
+bool IsUtf8Continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+size_t Utf8Length(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
+  Settle(nowMs);
+  lastByteMs_ = nowMs;
+  if (skipping_) {
+    skipping_ = !(byte >= 0x40 && byte <= 0x7E);
+    return;
+  }
+  if (!escape_.empty()) {
+    FeedEscape(byte);
+  } else if (!utf8_.empty() || byte >= 0x80) {
+    FeedUtf8(byte);
+  } else {
+    FeedPlain(byte);
+  }
+}
+
+void KeyDecoder::FeedPlain(uint8_t byte) {
+  switch (byte) {
+    case kEsc:
+      escape_.assign(1, '\x1b');
+      break;
+    case 0x00:  // code 0 means an extended key follows; a NUL is no key
+      break;
+    case 0x7F:  // the Backspace key of most terminals
+      keys_.push_back({8, 0});
+      break;
+    default:  // Ctrl+C and Ctrl+O arrive here as 3 and 15
+      keys_.push_back({byte, 0});
+  }
+}
+
+void KeyDecoder::FeedEscape(uint8_t byte) {
+  if (escape_.size() == 1 && byte == kEsc) {  // ESC pressed twice
+    keys_.push_back(kEscKey);
+    return;
+  }
+  escape_.push_back(static_cast<char>(byte));
+  if (IsCompleteSequence(escape_)) {
+    FinishSequence();
+    return;
+  }
+  if (CanContinueSequence(escape_)) return;
+  const bool overlong = byte >= 0x20 && byte < 0x7F && escape_.size() > 2;
+  const bool altKey = escape_.size() == 2 && byte >= 0x20 && byte < 0x7F;
+  const bool lone = escape_.size() == 2;
+  escape_.clear();
+  if (overlong) {
+    skipping_ = true;  // swallow the rest of it too
+  } else if (!altKey) {
+    // A control or non-ASCII byte cannot be part of a sequence: it is a
+    // key of its own, after the ESC when the ESC stood alone.
+    if (lone) keys_.push_back(kEscKey);
+    Feed(byte, lastByteMs_);
+  }
+  // Alt with a key (ESC x) is no PC key: swallowed.
+}
+
+void KeyDecoder::FinishSequence() {
+  if (const auto key = LookUpSequence(escape_)) keys_.push_back(*key);
+  escape_.clear();
+}
+
+void KeyDecoder::FeedUtf8(uint8_t byte) {
+  if (utf8_.empty()) {
+    if (Utf8Length(byte) == 0) return;  // a stray continuation or bad lead
+    utf8_.push_back(static_cast<char>(byte));
+    return;
+  }
+  if (!IsUtf8Continuation(byte)) {  // broken off: drop it, start afresh
+    utf8_.clear();
+    Feed(byte, lastByteMs_);
+    return;
+  }
+  utf8_.push_back(static_cast<char>(byte));
+  if (utf8_.size() < Utf8Length(static_cast<uint8_t>(utf8_[0]))) return;
+  size_t pos = 0;
+  const char32_t c = DecodeUtf8(utf8_, pos);
+  utf8_.clear();
+  // Only characters above ASCII come this way; those code page 437 lacks
+  // are no key.
+  if (const auto code = UnicodeToCp437(c); code && *code >= 0x80) keys_.push_back({*code, 0});
+}
+
+void KeyDecoder::Settle(uint64_t nowMs) {
+  const auto deadline = SettleDeadline();
+  if (!deadline || nowMs < *deadline) return;
+  if (escape_.size() == 1) keys_.push_back(kEscKey);
+  escape_.clear();
+  utf8_.clear();
+  skipping_ = false;
+}
+
+std::optional<uint64_t> KeyDecoder::SettleDeadline() const {
+  if (escape_.empty() && utf8_.empty() && !skipping_) return std::nullopt;
+  return lastByteMs_ + kEscapeDelayMs;
+}
+
+std::optional<PcKey> KeyDecoder::TakeKey() {
+  if (keys_.empty()) return std::nullopt;
+  const PcKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace domavex

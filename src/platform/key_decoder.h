@@ -1,0 +1,45 @@
+// Turns the bytes a terminal sends into PC keys. Every terminal's escape
+// sequences are looked up in one table (key_sequences.cpp); typed Unicode
+// arrives as UTF-8 and becomes its code page 437 code. Time is given by the
+// caller, so a lone ESC can be told from the start of a sequence without a
+// real clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/terminal_device.h"
+
+namespace domavex {
+
+class KeyDecoder {
+ public:
+  // How long an ESC waits for the rest of a sequence before it counts as
+  // the ESC key, and an unfinished sequence is dropped.
+  static constexpr uint64_t kEscapeDelayMs = 40;
+
+  void Feed(uint8_t byte, uint64_t nowMs);
+  // Settles an ESC or a sequence left unfinished for the escape delay.
+  void Settle(uint64_t nowMs);
+
+  bool HasKey() const { return !keys_.empty(); }
+  std::optional<PcKey> TakeKey();
+  // When Settle will next change something; empty when nothing is pending.
+  std::optional<uint64_t> SettleDeadline() const;
+
+ private:
+  void FeedPlain(uint8_t byte);
+  void FeedEscape(uint8_t byte);
+  void FeedUtf8(uint8_t byte);
+  void FinishSequence();
+
+  std::deque<PcKey> keys_;
+  std::string escape_;  // an escape sequence so far, ESC included
+  std::string utf8_;    // a UTF-8 character so far
+  bool skipping_ = false;  // dropping an overlong sequence up to its end
+  uint64_t lastByteMs_ = 0;
+};
+
+}  // namespace domavex

@@ -1,0 +1,177 @@
+# End-to-end test helpers: the real program in its own tmux server at
+# 80 x 25, in a fresh working directory. Source it, then call e2e_init "$@".
+#
+#   e2e_start [TERM] [COLUMNS ROWS]   start the program (TERM default tmux-256color)
+#   e2e_start_in_shell [TERM] [C R]   the same under a shell that afterwards shows
+#                                     "EXIT=<code>" and the terminal modes (stty)
+#   e2e_program_pid                   the program's process id (under e2e_start_in_shell)
+#   e2e_keys KEY...                   tmux send-keys
+#   e2e_screen / e2e_screen_colours   the screen as text / with SGR colours
+#   e2e_row N                         screen row N (1-based) as text
+#   e2e_wait_for TEXT [SECONDS]       until TEXT is on screen
+#   e2e_wait_row N TEXT [SECONDS]     until row N contains TEXT
+#   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
+#   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
+#   e2e_fail MESSAGE                  print MESSAGE and the screen, exit 1
+
+set -u
+# Frame characters and umlauts are compared as UTF-8.
+export LC_ALL=C.UTF-8
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+
+e2e_init() {
+  if [ $# -lt 2 ]; then
+    echo "usage: $0 <path-to-domavex> <build-dir>" >&2
+    exit 2
+  fi
+  E2E_PROGRAM=$(realpath "$1")
+  E2E_BUILD_DIR=$(realpath "$2")
+  [ -x "$E2E_PROGRAM" ] || { echo "FAIL: no program at $1" >&2; exit 1; }
+  E2E_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/domavex-e2e.XXXXXX")
+  E2E_SOCKET="domavex-e2e-$$-$RANDOM"
+  if [ -f "$E2E_BUILD_DIR/hilfdoma" ]; then cp "$E2E_BUILD_DIR/hilfdoma" "$E2E_WORKDIR/"; fi
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+  rm -rf "$E2E_WORKDIR"
+}
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+e2e_start() {
+  printf 'exec "%s"\n' "$E2E_PROGRAM" >"$E2E_WORKDIR/.run.sh"
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_start_in_shell() {
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+"$E2E_PROGRAM"
+code=\$?
+stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' '
+echo
+echo "EXIT=\$code"
+exec sleep 600
+SCRIPT
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_program_pid() {
+  local shell_pid
+  shell_pid=$(e2e_tmux display -p -t e2e '#{pane_pid}')
+  pgrep -P "$shell_pid" -x domavex
+}
+
+e2e_launch() {
+  local term=$1 columns=$2 rows=$3
+  cat >"$E2E_WORKDIR/.tmux.conf" <<CONF
+set -g escape-time 0
+set -g status off
+set -g default-terminal "$term"
+set -g remain-on-exit on
+set -g default-size ${columns}x${rows}
+CONF
+  e2e_tmux -f "$E2E_WORKDIR/.tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
+    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh" ||
+    e2e_fail "tmux did not start"
+}
+
+e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
+e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
+e2e_screen_colours() { e2e_tmux capture-pane -p -e -t e2e; }
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${E2E_SOCKET:-}" ] && e2e_tmux has-session -t e2e 2>/dev/null; then
+    echo "--- screen ---" >&2
+    e2e_screen >&2
+    echo "--------------" >&2
+  fi
+  exit 1
+}
+
+# Polls every 50 ms until the command succeeds or the time is up.
+e2e_poll() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+e2e_screen_has() { e2e_screen | grep -qF -- "$1"; }
+e2e_row_has() { e2e_row "$1" | grep -qF -- "$2"; }
+e2e_dead() { [ "$(e2e_tmux display -p -t e2e '#{pane_dead}')" = 1 ]; }
+
+e2e_wait_for() {
+  e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_has "$1" || e2e_fail "'$1' did not appear on screen"
+}
+
+e2e_wait_row() {
+  e2e_poll "${3:-$E2E_TIMEOUT}" e2e_row_has "$1" "$2" ||
+    e2e_fail "row $1 did not show '$2' (it shows '$(e2e_row "$1")')"
+}
+
+e2e_wait_exit() {
+  e2e_poll "${1:-$E2E_TIMEOUT}" e2e_dead || e2e_fail "the program did not end"
+  e2e_tmux display -p -t e2e '#{pane_dead_status}'
+}
+
+# The foreground and background SGR codes in effect at one cell of the
+# colour capture ("39" and "49" for the defaults, "38;5;N" for 256 colours),
+# and "bold" or "reverse" when set. tmux sends only changes, also across
+# lines, so the capture is read from its first line on.
+e2e_colours_at() {
+  local row=$1 column=$2 fg=39 bg=49 bold="" reverse="" n=0 line
+  while IFS= read -r line; do
+    n=$((n + 1))
+    local i=0 column_now=0 ch
+    while [ $i -lt ${#line} ]; do
+      ch=${line:i:1}
+      if [ "$ch" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        local rest=${line:i+2} params
+        params=${rest%%m*}
+        i=$((i + 2 + ${#params} + 1))
+        local IFS=';' p list k=0
+        read -ra list <<<"$params"
+        while [ $k -lt ${#list[@]} ]; do
+          p=${list[k]:-0}
+          case $p in
+            0) fg=39 bg=49 bold="" reverse="" ;;
+            1) bold=" bold" ;;
+            22) bold="" ;;
+            7) reverse=" reverse" ;;
+            27) reverse="" ;;
+            3[0-7] | 39 | 9[0-7]) fg=$p ;;
+            4[0-7] | 49 | 10[0-7]) bg=$p ;;
+            38) fg="38;5;${list[k + 2]}" k=$((k + 2)) ;;
+            48) bg="48;5;${list[k + 2]}" k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      column_now=$((column_now + 1))
+      if [ "$n" -eq "$row" ] && [ "$column_now" -eq "$column" ]; then break; fi
+      i=$((i + 1))
+    done
+    # Past the last character, trailing blanks keep the colours.
+    if [ "$n" -eq "$row" ]; then
+      echo "$fg $bg$bold$reverse"
+      return 0
+    fi
+  done < <(e2e_screen_colours)
+  echo "$fg $bg$bold$reverse"
+}
+
+e2e_expect_colours() {
+  local row=$1 column=$2 expected=$3 got
+  got=$(e2e_colours_at "$row" "$column")
+  [ "$got" = "$expected" ] || e2e_fail "cell $column,$row has colours '$got', expected '$expected'"
+}
