@@ -12,6 +12,7 @@
 #   e2e_wait_row N TEXT [SECONDS]     until row N contains TEXT
 #   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
 #   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
+#                                     ("signal N" when a signal killed it)
 #   e2e_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
 set -u
@@ -107,7 +108,18 @@ e2e_poll() {
 
 e2e_screen_has() { e2e_screen | grep -qF -- "$1"; }
 e2e_row_has() { e2e_row "$1" | grep -qF -- "$2"; }
-e2e_dead() { [ "$(e2e_tmux display -p -t e2e '#{pane_dead}')" = 1 ]; }
+e2e_exit_status() { e2e_tmux display -p -t e2e '#{?pane_dead_signal,signal #{pane_dead_signal},#{pane_dead_status}}'; }
+
+# The exit status is known once tmux has reaped the process. tmux 3.3
+# now and then misses the SIGCHLD of a process that ends just as its
+# terminal closes, and leaves it a zombie; a second SIGCHLD to our own
+# server makes it look again.
+e2e_dead() {
+  [ "$(e2e_tmux display -p -t e2e '#{pane_dead}')" = 1 ] || return 1
+  [ -n "$(e2e_exit_status)" ] && return 0
+  kill -CHLD "$(e2e_tmux display -p '#{pid}')" 2>/dev/null
+  return 1
+}
 
 e2e_wait_for() {
   e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_has "$1" || e2e_fail "'$1' did not appear on screen"
@@ -120,7 +132,7 @@ e2e_wait_row() {
 
 e2e_wait_exit() {
   e2e_poll "${1:-$E2E_TIMEOUT}" e2e_dead || e2e_fail "the program did not end"
-  e2e_tmux display -p -t e2e '#{pane_dead_status}'
+  e2e_exit_status
 }
 
 # The foreground and background SGR codes in effect at one cell of the
