@@ -13,6 +13,9 @@
 #   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
 #   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
 #                                     ("signal N" when a signal killed it)
+#   e2e_leave_title KEY...            press KEY on the title screen and end the
+#                                     program (through the form's ESC and "n"
+#                                     where the session follows the title)
 #   e2e_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
 set -u
@@ -119,6 +122,22 @@ e2e_dead() {
   [ -n "$(e2e_exit_status)" ] && return 0
   kill -CHLD "$(e2e_tmux display -p '#{pid}')" 2>/dev/null
   return 1
+}
+
+e2e_title_left() {
+  e2e_dead && return 0
+  e2e_screen_has "EXIT=" && return 0
+  e2e_screen_has "ESC=Ende" && ! e2e_screen_has "WEITER MIT BELIEBIGER TASTE"
+}
+
+e2e_leave_title() {
+  [ $# -eq 0 ] || e2e_keys "$@"
+  e2e_poll "$E2E_TIMEOUT" e2e_title_left || e2e_fail "the title screen did not end"
+  if ! e2e_dead && ! e2e_screen_has "EXIT="; then
+    e2e_keys Escape
+    e2e_wait_for "Eingaben der Seite überprüfen ?"
+    e2e_keys n
+  fi
 }
 
 e2e_wait_for() {

@@ -27,8 +27,8 @@ check_way_out() {
   e2e_tmux kill-server
 }
 
-check_way_out "a key" 0 "e2e_keys Enter"
-check_way_out "typed Ctrl+C" 0 "e2e_keys C-c"
+check_way_out "a key" 0 "e2e_leave_title Enter"
+check_way_out "typed Ctrl+C" 0 "e2e_leave_title C-c"
 check_way_out "SIGTERM" 143 'kill -TERM "$(e2e_program_pid)"'
 check_way_out "SIGHUP" 129 'kill -HUP "$(e2e_program_pid)"'
 check_way_out "SIGINT" 130 'kill -INT "$(e2e_program_pid)"'

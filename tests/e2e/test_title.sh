@@ -21,7 +21,7 @@ check_title() {
   e2e_expect_colours 10 2 "$inside"
   e2e_expect_colours 17 20 "$text"
   e2e_expect_colours 17 5 "$frame"
-  e2e_keys x
+  e2e_leave_title x
   local code
   code=$(e2e_wait_exit)
   [ "$code" = 0 ] || e2e_fail "$term: exit code $code after a key, expected 0"
