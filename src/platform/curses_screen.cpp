@@ -4,8 +4,8 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
-#include <term.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,32 +21,58 @@ namespace {
 
 chtype LineCharacter(LineGlyph line) {
   switch (line) {
-    case LineGlyph::UpperLeft: return ACS_ULCORNER;
-    case LineGlyph::UpperRight: return ACS_URCORNER;
-    case LineGlyph::LowerLeft: return ACS_LLCORNER;
-    case LineGlyph::LowerRight: return ACS_LRCORNER;
-    case LineGlyph::Horizontal: return ACS_HLINE;
-    case LineGlyph::Vertical: return ACS_VLINE;
-    case LineGlyph::TeeLeft: return ACS_LTEE;
-    case LineGlyph::TeeRight: return ACS_RTEE;
-    case LineGlyph::TeeTop: return ACS_TTEE;
-    case LineGlyph::TeeBottom: return ACS_BTEE;
-    case LineGlyph::Cross: return ACS_PLUS;
-    case LineGlyph::Board: return ACS_CKBOARD;
-    case LineGlyph::Block: return ACS_BLOCK;
-    case LineGlyph::Degree: return ACS_DEGREE;
-    case LineGlyph::PlusMinus: return ACS_PLMINUS;
-    case LineGlyph::LessEqual: return ACS_LEQUAL;
-    case LineGlyph::GreaterEqual: return ACS_GEQUAL;
-    case LineGlyph::Pi: return ACS_PI;
-    case LineGlyph::Bullet: return ACS_BULLET;
-    case LineGlyph::Diamond: return ACS_DIAMOND;
-    case LineGlyph::Sterling: return ACS_STERLING;
-    case LineGlyph::ArrowUp: return ACS_UARROW;
-    case LineGlyph::ArrowDown: return ACS_DARROW;
-    case LineGlyph::ArrowLeft: return ACS_LARROW;
-    case LineGlyph::ArrowRight: return ACS_RARROW;
-    case LineGlyph::None: break;
+    case LineGlyph::UpperLeft:
+      return ACS_ULCORNER;
+    case LineGlyph::UpperRight:
+      return ACS_URCORNER;
+    case LineGlyph::LowerLeft:
+      return ACS_LLCORNER;
+    case LineGlyph::LowerRight:
+      return ACS_LRCORNER;
+    case LineGlyph::Horizontal:
+      return ACS_HLINE;
+    case LineGlyph::Vertical:
+      return ACS_VLINE;
+    case LineGlyph::TeeLeft:
+      return ACS_LTEE;
+    case LineGlyph::TeeRight:
+      return ACS_RTEE;
+    case LineGlyph::TeeTop:
+      return ACS_TTEE;
+    case LineGlyph::TeeBottom:
+      return ACS_BTEE;
+    case LineGlyph::Cross:
+      return ACS_PLUS;
+    case LineGlyph::Board:
+      return ACS_CKBOARD;
+    case LineGlyph::Block:
+      return ACS_BLOCK;
+    case LineGlyph::Degree:
+      return ACS_DEGREE;
+    case LineGlyph::PlusMinus:
+      return ACS_PLMINUS;
+    case LineGlyph::LessEqual:
+      return ACS_LEQUAL;
+    case LineGlyph::GreaterEqual:
+      return ACS_GEQUAL;
+    case LineGlyph::Pi:
+      return ACS_PI;
+    case LineGlyph::Bullet:
+      return ACS_BULLET;
+    case LineGlyph::Diamond:
+      return ACS_DIAMOND;
+    case LineGlyph::Sterling:
+      return ACS_STERLING;
+    case LineGlyph::ArrowUp:
+      return ACS_UARROW;
+    case LineGlyph::ArrowDown:
+      return ACS_DARROW;
+    case LineGlyph::ArrowLeft:
+      return ACS_LARROW;
+    case LineGlyph::ArrowRight:
+      return ACS_RARROW;
+    case LineGlyph::None:
+      break;
   }
   return ' ';
 }
@@ -100,7 +126,10 @@ CursesScreen::~CursesScreen() {
 }
 
 void CursesScreen::MeasureSize() {
-  visibleRows_ = COLS < kScreenColumns ? 0 : LINES >= kScreenRows ? kScreenRows : LINES == kScreenRows - 1 ? LINES : 0;
+  visibleRows_ = COLS < kScreenColumns      ? 0
+                 : LINES >= kScreenRows     ? kScreenRows
+                 : LINES == kScreenRows - 1 ? LINES
+                                            : 0;
 }
 
 bool CursesScreen::Resize() {
@@ -155,7 +184,8 @@ void CursesScreen::ShowSizeNotice() {
       const size_t blank = kNotice.substr(start, length + 1).rfind(' ');
       if (blank != std::string_view::npos && blank > 0) length = blank;
     }
-    for (size_t i = 0; i < length; ++i) cells[i].character = static_cast<uint8_t>(kNotice[start + i]);
+    for (size_t i = 0; i < length; ++i)
+      cells[i].character = static_cast<uint8_t>(kNotice[start + i]);
     DrawRow(row, cells, static_cast<int>(length));
     start += length;
     while (start < kNotice.size() && kNotice[start] == ' ') ++start;

@@ -13,10 +13,32 @@ enum class GlyphMode { Unicode, Ascii };
 // The terminal's line-drawing characters (curses ACS) that stand in for
 // code page 437's frames, blocks and symbols.
 enum class LineGlyph : uint8_t {
-  None, UpperLeft, UpperRight, LowerLeft, LowerRight, Horizontal, Vertical,
-  TeeLeft, TeeRight, TeeTop, TeeBottom, Cross, Board, Block, Degree, PlusMinus,
-  LessEqual, GreaterEqual, Pi, Bullet, Diamond, Sterling, ArrowUp, ArrowDown,
-  ArrowLeft, ArrowRight,
+  None,
+  UpperLeft,
+  UpperRight,
+  LowerLeft,
+  LowerRight,
+  Horizontal,
+  Vertical,
+  TeeLeft,
+  TeeRight,
+  TeeTop,
+  TeeBottom,
+  Cross,
+  Board,
+  Block,
+  Degree,
+  PlusMinus,
+  LessEqual,
+  GreaterEqual,
+  Pi,
+  Bullet,
+  Diamond,
+  Sterling,
+  ArrowUp,
+  ArrowDown,
+  ArrowLeft,
+  ArrowRight,
 };
 
 struct Glyph {

@@ -36,8 +36,8 @@ class KeyDecoder {
   void FinishSequence();
 
   std::deque<PcKey> keys_;
-  std::string escape_;  // an escape sequence so far, ESC included
-  std::string utf8_;    // a UTF-8 character so far
+  std::string escape_;     // an escape sequence so far, ESC included
+  std::string utf8_;       // a UTF-8 character so far
   bool skipping_ = false;  // dropping an overlong sequence up to its end
   uint64_t lastByteMs_ = 0;
 };

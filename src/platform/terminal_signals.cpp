@@ -16,7 +16,7 @@ volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gResized = 0;
 struct termios gSavedModes;
 volatile sig_atomic_t gHaveSavedModes = 0;
-int gTerminalFd = -1;
+int gTerminalFd = -1;  // whose modes were saved; the restore bytes go to standard output
 char gRestoreBytes[256];
 volatile sig_atomic_t gRestoreLength = 0;
 
@@ -34,7 +34,7 @@ extern "C" void NoteSignal(int signalNumber) {
 extern "C" void RestoreAndDie(int signalNumber) {
   if (gRestoreLength > 0) {
     [[maybe_unused]] const ssize_t ignored =
-        write(gTerminalFd, gRestoreBytes, static_cast<size_t>(gRestoreLength));
+        write(STDOUT_FILENO, gRestoreBytes, static_cast<size_t>(gRestoreLength));
   }
   if (gHaveSavedModes) tcsetattr(gTerminalFd, TCSANOW, &gSavedModes);
   raise(signalNumber);

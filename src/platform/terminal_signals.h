@@ -32,7 +32,8 @@ class TerminalSignals {
 
  private:
   static constexpr std::array kNoted = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  static constexpr std::array kFatal = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  static constexpr std::array kFatal = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                        SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
   bool installed_ = false;
   sigset_t oldMask_{};
   sigset_t waitMask_{};

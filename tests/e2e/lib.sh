@@ -12,6 +12,10 @@
 #   e2e_wait_row N TEXT [SECONDS]     until row N contains TEXT
 #   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
 #   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
+#                                     ("signal N" when a signal killed it)
+#   e2e_leave_title KEY...            press KEY on the title screen and end the
+#                                     program (through the form's ESC and "n"
+#                                     where the session follows the title)
 #   e2e_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
 set -u
@@ -107,7 +111,34 @@ e2e_poll() {
 
 e2e_screen_has() { e2e_screen | grep -qF -- "$1"; }
 e2e_row_has() { e2e_row "$1" | grep -qF -- "$2"; }
-e2e_dead() { [ "$(e2e_tmux display -p -t e2e '#{pane_dead}')" = 1 ]; }
+e2e_exit_status() { e2e_tmux display -p -t e2e '#{?pane_dead_signal,signal #{pane_dead_signal},#{pane_dead_status}}'; }
+
+# The exit status is known once tmux has reaped the process. tmux 3.3
+# now and then misses the SIGCHLD of a process that ends just as its
+# terminal closes, and leaves it a zombie; a second SIGCHLD to our own
+# server makes it look again.
+e2e_dead() {
+  [ "$(e2e_tmux display -p -t e2e '#{pane_dead}')" = 1 ] || return 1
+  [ -n "$(e2e_exit_status)" ] && return 0
+  kill -CHLD "$(e2e_tmux display -p '#{pid}')" 2>/dev/null
+  return 1
+}
+
+e2e_title_left() {
+  e2e_dead && return 0
+  e2e_screen_has "EXIT=" && return 0
+  e2e_screen_has "ESC=Ende" && ! e2e_screen_has "WEITER MIT BELIEBIGER TASTE"
+}
+
+e2e_leave_title() {
+  [ $# -eq 0 ] || e2e_keys "$@"
+  e2e_poll "$E2E_TIMEOUT" e2e_title_left || e2e_fail "the title screen did not end"
+  if ! e2e_dead && ! e2e_screen_has "EXIT="; then
+    e2e_keys Escape
+    e2e_wait_for "Eingaben der Seite überprüfen ?"
+    e2e_keys n
+  fi
+}
 
 e2e_wait_for() {
   e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_has "$1" || e2e_fail "'$1' did not appear on screen"
@@ -120,7 +151,7 @@ e2e_wait_row() {
 
 e2e_wait_exit() {
   e2e_poll "${1:-$E2E_TIMEOUT}" e2e_dead || e2e_fail "the program did not end"
-  e2e_tmux display -p -t e2e '#{pane_dead_status}'
+  e2e_exit_status
 }
 
 # The foreground and background SGR codes in effect at one cell of the

@@ -29,8 +29,9 @@ e2e_resize 70 25
 e2e_wait_for "mindestens 80 x 25"
 e2e_keys x
 # A negative check needs a span of time: the program must outlive it.
-e2e_poll 2 e2e_dead && e2e_fail "a key typed into the notice reached the program"
+e2e_poll 2 e2e_title_left && e2e_fail "a key typed into the notice reached the program"
 e2e_resize 80 25
+e2e_leave_title
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
 echo "PASS"

@@ -1,5 +1,5 @@
 # The terminal is given back as it was on every way out: a normal end,
-# SIGTERM, SIGHUP, SIGINT and a fatal signal; typed Ctrl+C is only a key.
+# SIGTERM, SIGHUP, SIGINT and the signals that kill; typed Ctrl+C is only a key.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -27,11 +27,12 @@ check_way_out() {
   e2e_tmux kill-server
 }
 
-check_way_out "a key" 0 "e2e_keys Enter"
-check_way_out "typed Ctrl+C" 0 "e2e_keys C-c"
+check_way_out "a key" 0 "e2e_leave_title Enter"
+check_way_out "typed Ctrl+C" 0 "e2e_leave_title C-c"
 check_way_out "SIGTERM" 143 'kill -TERM "$(e2e_program_pid)"'
 check_way_out "SIGHUP" 129 'kill -HUP "$(e2e_program_pid)"'
 check_way_out "SIGINT" 130 'kill -INT "$(e2e_program_pid)"'
 check_way_out "SIGSEGV" 139 'kill -SEGV "$(e2e_program_pid)"'
 check_way_out "SIGABRT" 134 'kill -ABRT "$(e2e_program_pid)"'
+check_way_out "SIGQUIT" 131 'kill -QUIT "$(e2e_program_pid)"'
 echo "PASS"

@@ -1,24 +1,38 @@
 # The title screen in a real terminal: frames, texts and colours, then any
-# key ends the program with exit code 0.
+# key ends the program with exit code 0. Under each kind of terminal, with
+# the colours it can show.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-e2e_start
 
-e2e_wait_row 17 "WEITER MIT BELIEBIGER TASTE"
-e2e_row 17 | grep -qF "║              WEITER MIT BELIEBIGER TASTE" ||
-  e2e_fail "row 17 is '$(e2e_row 17)'"
-e2e_row 1 | grep -qx "┌─*DOMAVEX 2.01─*┐" || e2e_fail "row 1 is not the title window's top frame: '$(e2e_row 1)'"
-e2e_row 25 | grep -qx "└─*┘" || e2e_fail "row 25 is not the bottom frame: '$(e2e_row 25)'"
-e2e_row 5 | grep -qF "╔═════" || e2e_fail "row 5 lacks the info box frame: '$(e2e_row 5)'"
-e2e_row 5 | grep -qF "DOMAVEX 2.01" || e2e_fail "row 5 lacks the title: '$(e2e_row 5)'"
-e2e_screen | grep -qF "Entschlüsselung" || e2e_fail "umlauts are not shown"
+# TERM, then the colours of: the title window's inside (black on light
+# grey), the box's text (bright white on blue) and the box's frame (light
+# grey on blue).
+check_title() {
+  local term=$1 inside=$2 text=$3 frame=$4
+  e2e_start "$term"
+  e2e_wait_row 17 "WEITER MIT BELIEBIGER TASTE"
+  e2e_row 17 | grep -qF "║              WEITER MIT BELIEBIGER TASTE" ||
+    e2e_fail "$term: row 17 is '$(e2e_row 17)'"
+  e2e_row 1 | grep -qx "┌─*DOMAVEX 2.01─*┐" || e2e_fail "$term: row 1 is '$(e2e_row 1)'"
+  e2e_row 25 | grep -qx "└─*┘" || e2e_fail "$term: row 25 is '$(e2e_row 25)'"
+  e2e_row 5 | grep -qx "│   ╔═*DOMAVEX 2.01═*╗    │" || e2e_fail "$term: row 5 is '$(e2e_row 5)'"
+  e2e_row 18 | grep -qx "│   ╚═*╝    │" || e2e_fail "$term: row 18 is '$(e2e_row 18)'"
+  e2e_screen | grep -qF "Entschlüsselung" || e2e_fail "$term: umlauts are not shown"
+  e2e_expect_colours 10 2 "$inside"
+  e2e_expect_colours 17 20 "$text"
+  e2e_expect_colours 17 5 "$frame"
+  e2e_leave_title x
+  local code
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "$term: exit code $code after a key, expected 0"
+  e2e_tmux kill-server
+}
 
-# Black on light grey in the title window, bright white on blue in the box.
-e2e_expect_colours 10 2 "30 47"
-e2e_expect_colours 17 20 "97 44"
-e2e_expect_colours 17 5 "37 44"
-
-e2e_keys x
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code after a key, expected 0"
+check_title tmux-256color "30 47" "97 44" "37 44"
+check_title xterm-256color "30 47" "97 44" "37 44"
+check_title screen "30 47" "37 44 bold" "37 44"
+check_title linux "30 47" "37 44 bold" "37 44"
+check_title vt100 "39 49 reverse" "39 49 bold" "39 49"
+# A locale without UTF-8 falls back to C.UTF-8: still frames and umlauts.
+E2E_LANG=C check_title tmux-256color "30 47" "97 44" "37 44"
 echo "PASS"

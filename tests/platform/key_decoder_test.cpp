@@ -49,8 +49,9 @@ TEST_P(KeyTable, DecodesEveryKeyOfTheTerminal) {
 
 const PcKey kF[] = {Ext(scan::F1), Ext(scan::F2), Ext(scan::F3), Ext(scan::F4), Ext(scan::F5),
                     Ext(scan::F6), Ext(scan::F7), Ext(scan::F8), Ext(scan::F9), Ext(scan::F10)};
-const std::vector<PcKey> kArrows = {Ext(scan::Up), Ext(scan::Down), Ext(scan::Right), Ext(scan::Left)};
-const std::vector<PcKey> kEditing = {Ext(scan::Ins), Ext(scan::Del), Ext(scan::Home),
+const std::vector<PcKey> kArrows = {Ext(scan::Up), Ext(scan::Down), Ext(scan::Right),
+                                    Ext(scan::Left)};
+const std::vector<PcKey> kEditing = {Ext(scan::Ins), Ext(scan::Del),  Ext(scan::Home),
                                      Ext(scan::End), Ext(scan::PgUp), Ext(scan::PgDn)};
 
 std::vector<PcKey> Join(std::initializer_list<std::vector<PcKey>> parts) {
@@ -64,26 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, KeyTable,
     testing::Values(
         Case{"xterm-256color",
-             "\x1b[A\x1b[B\x1b[C\x1b[D" "\x1b[2~\x1b[3~\x1b[H\x1b[F\x1b[5~\x1b[6~"
+             "\x1b[A\x1b[B\x1b[C\x1b[D"
+             "\x1b[2~\x1b[3~\x1b[H\x1b[F\x1b[5~\x1b[6~"
              "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
              Join({kArrows, kEditing, kAllF})},
         Case{"xterm application mode",
-             "\x1bOA\x1bOB\x1bOC\x1bOD" "\x1b[2~\x1b[3~\x1bOH\x1bOF\x1b[5~\x1b[6~",
+             "\x1bOA\x1bOB\x1bOC\x1bOD"
+             "\x1b[2~\x1b[3~\x1bOH\x1bOF\x1b[5~\x1b[6~",
              Join({kArrows, kEditing})},
         Case{"xterm with Ctrl, Shift and Alt",
-             "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;6D" "\x1b[2;5~\x1b[3;2~\x1b[1;5H\x1b[1;5F"
+             "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;6D"
+             "\x1b[2;5~\x1b[3;2~\x1b[1;5H\x1b[1;5F"
              "\x1b[5;5~\x1b[6;3~\x1b[1;2P\x1b[1;5Q\x1b[1;2R\x1b[1;2S\x1bO2P",
              Join({kArrows, kEditing, {kF[0], kF[1], kF[2], kF[3], kF[0]}})},
         Case{"tmux-256color and screen",
-             "\x1b[A\x1b[B\x1b[C\x1b[D" "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~"
+             "\x1b[A\x1b[B\x1b[C\x1b[D"
+             "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~"
              "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
              Join({kArrows, kEditing, kAllF})},
         Case{"linux console",
-             "\x1b[A\x1b[B\x1b[C\x1b[D" "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~"
+             "\x1b[A\x1b[B\x1b[C\x1b[D"
+             "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~"
              "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
              Join({kArrows, kEditing, kAllF})},
         Case{"rxvt and vt220",
-             "\x1bOa\x1bOb\x1bOc\x1bOd" "\x1b[2~\x1b[3~\x1b[7~\x1b[8~\x1b[5~\x1b[6~"
+             "\x1bOa\x1bOb\x1bOc\x1bOd"
+             "\x1b[2~\x1b[3~\x1b[7~\x1b[8~\x1b[5~\x1b[6~"
              "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
              Join({kArrows, kEditing, kAllF})},
         Case{"vt100 with the keypad transmitting",
@@ -91,17 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
              Join({kArrows, {kF[0], kF[1], kF[2], kF[3], Char(13), Char('0'), Char('9')}})},
         Case{"control keys",
              std::string("\r\x7f\x08\x03\x0f\t\x1b\n", 8) + std::string(1, '\0') + "a",
-             {Char(13), Char(8), Char(8), Char(3), Char(15), Char(9), Char(27), Char(10), Char('a')}},
+             {Char(13), Char(8), Char(8), Char(3), Char(15), Char(9), Char(27), Char(10),
+              Char('a')}},
         Case{"unknown sequences are swallowed whole",
              "\x1b[25~x\x1b[Zx\x1b[200~x\x1b[1;5Xx\x1b[?1;2cx\x1bOzx\x1b[[Zx\x1b[5Ax",
              {Char('x'), Char('x'), Char('x'), Char('x'), Char('x'), Char('x'), Char('x'),
               Char('x')}},
         Case{"Alt with a letter gives no key, ESC twice gives two",
-             "\x1bx\x1b\x1b", {Char(27), Char(27)}},
+             "\x1bx\x1b\x1b",
+             {Char(27), Char(27)}},
         Case{"a control byte breaks off a sequence and counts itself",
-             "\x1b[1\r\x1b\r", {Char(13), Char(27), Char(13)}},
+             "\x1b[1\r\x1b\r",
+             {Char(13), Char(27), Char(13)}},
         Case{"an overlong sequence is swallowed up to its end",
-             "\x1b[" + std::string(40, '1') + "~y", {Char('y')}}),
+             "\x1b[" + std::string(40, '1') + "~y",
+             {Char('y')}}),
     [](const testing::TestParamInfo<Case>& row) { return "Row" + std::to_string(row.index); });
 
 TEST(KeyDecoderUtf8, TypedCharactersBecomeTheirCodePage437Codes) {
@@ -112,10 +123,16 @@ TEST(KeyDecoderUtf8, TypedCharactersBecomeTheirCodePage437Codes) {
   const Utf8Case cases[] = {
       {"äöüÄÖÜß", std::string("äöüÄÖÜß"_cp)},
       {"é½£±°", std::string("é½£±°"_cp)},
-      {"€☺x", "x"},                 // not in code page 437 above ASCII: no key
-      {"\xc3" "a", "a"},            // a lead byte broken off by ASCII
-      {"\x80\xbf" "b", "b"},        // stray continuation bytes
-      {"\xe2\x94" "\x1b[A", ""},    // broken off by a sequence (checked below)
+      {"€☺x", "x"},  // not in code page 437 above ASCII: no key
+      {"\xc3"
+       "a",
+       "a"},  // a lead byte broken off by ASCII
+      {"\x80\xbf"
+       "b",
+       "b"},  // stray continuation bytes
+      {"\xe2\x94"
+       "\x1b[A",
+       ""},  // broken off by a sequence (checked below)
   };
   for (const auto& c : cases) {
     std::string got;
