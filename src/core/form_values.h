@@ -22,4 +22,6 @@ struct FormValues {
   Text codingType;        // two characters after normalisation
 };
 
+inline bool IsEncrypting(const FormValues& form) { return form.conversionMode == kEncrypt; }
+
 }  // namespace domavex

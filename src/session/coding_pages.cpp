@@ -12,12 +12,8 @@ namespace {
 
 constexpr int kWrongEntriesAllowed = 3;
 
-bool IsEncrypting(const Program& program) {
-  return program.conversion.form.conversionMode == kEncrypt;
-}
-
 bool IsDirectEntryDecryption(const Program& program) {
-  return !IsEncrypting(program) && program.conversion.form.decryptionMethod == kDirectEntry;
+  return !IsEncrypting(program.conversion.form) && program.conversion.form.decryptionMethod == kDirectEntry;
 }
 
 void ShowWrongCodingType(Ui& ui) {
@@ -79,7 +75,7 @@ bool CodingTypeAccepted(Program& program) {
 }  // namespace
 
 void MethodPage(Program& program) {
-  if (!IsEncrypting(program)) return;  // the method comes from the header
+  if (!IsEncrypting(program.conversion.form)) return;  // the method comes from the header
   Ui& ui = program.ui;
   Text& method = program.conversion.form.decryptionMethod;
   OpenWindow(ui, 3, 5, 70, 12, 15, 1, "Eingabe des Verfahrens");
@@ -110,7 +106,7 @@ void DrawMethodPage(Program& program) {
 
 void CodingTypePage(Program& program) {
   Conversion& c = program.conversion;
-  if (!IsEncrypting(program) && c.form.decryptionMethod == kAutomatic) {
+  if (!IsEncrypting(program.conversion.form) && c.form.decryptionMethod == kAutomatic) {
     c.cipher.cipherVariant = SelectCipherVariant(c.cipher, c.header.headerCodingType);
     return;
   }
@@ -121,7 +117,7 @@ void CodingTypePage(Program& program) {
                {.helpField = 5,
                 .beforeEdit =
                     [&] {
-                      const bool refusedBefore = IsEncrypting(program) &&
+                      const bool refusedBefore = IsEncrypting(program.conversion.form) &&
                                                  !program.form.fieldAccepted &&
                                                  IsPlainKey(ui.keyState);
                       if (ui.keyState == KeyState::ListCodes || refusedBefore) {

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kNameWidth = 70;
 
-bool IsEncrypting(const Program& program) {
-  return program.conversion.form.conversionMode == kEncrypt;
-}
-
 // Back and the end requests leave a name page without its file test.
 bool LeavesWithoutTest(const Program& program) {
   return IsBackRequest(program.ui.keyState) || IsEndRequest(program.ui.keyState);
@@ -132,7 +128,7 @@ void DrawNamePages(Program& program) {
       {15, "des Namens wird \"ZUL\" empfohlen, um die Datei eindeutig zu erkennen):     "_cp},
   };
   Ui& ui = program.ui;
-  for (const Line& line : IsEncrypting(program) ? kEncryptLines : kDecryptLines) {
+  for (const Line& line : IsEncrypting(program.conversion.form) ? kEncryptLines : kDecryptLines) {
     WriteAt(ui, 3, line.row, line.text);
   }
   WriteAt(ui, 5, 10, program.conversion.form.plainFileName);
@@ -162,7 +158,7 @@ void ModePage(Program& program) {
 void PlainNamePage(Program& program) {
   FormValues& form = program.conversion.form;
   EditNamePage(program, 2, 10, form.plainFileName);
-  if (LeavesWithoutTest(program) || !IsEncrypting(program)) return;
+  if (LeavesWithoutTest(program) || !IsEncrypting(program.conversion.form)) return;
   InputFile file;
   file.OpenGuarded(form.plainFileName, program.ioResult);
   if (CheckOpenResult(program, form.plainFileName)) {
@@ -184,7 +180,7 @@ void CipherNamePage(Program& program) {
     --program.form.formPage;
     return;
   }
-  if (!IsEncrypting(program) && !EncryptedFileUsable(program)) --program.form.formPage;
+  if (!IsEncrypting(program.conversion.form) && !EncryptedFileUsable(program)) --program.form.formPage;
 }
 
 bool CheckOpenResult(Program& program, const Text& name) {

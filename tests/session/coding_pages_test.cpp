@@ -10,19 +10,8 @@ namespace {
 
 constexpr uint64_t kLater = 10'000'000;  // virtual ms: after any run has ended
 
-std::string Header(uint8_t method, uint8_t digit) {
-  std::string header = "ZUL";
-  header += '\x02';
-  header += '\0';
-  header += static_cast<char>(method);
-  header += '\0';
-  header += static_cast<char>(digit);
-  header.resize(80, '\0');
-  return header;
-}
-
 std::string Encrypted(const std::string& plain, uint8_t method, int16_t variant) {
-  std::string out = Header(method, static_cast<uint8_t>(variant));
+  std::string out = EncryptedHeader(2, method, static_cast<uint8_t>(variant));
   for (const char c : plain) {
     uint8_t b = 0;
     EncryptByte(static_cast<uint8_t>(c), b, variant);

@@ -9,18 +9,6 @@ namespace {
 
 constexpr uint8_t kEnterKey = 13;
 
-// An encrypted file's header: "ZUL", version, minor, method, letter, digit.
-std::string Header(uint8_t version, uint8_t method, uint8_t digit) {
-  std::string header = "ZUL";
-  header += static_cast<char>(version);
-  header += '\0';
-  header += static_cast<char>(method);
-  header += '\0';
-  header += static_cast<char>(digit);
-  header.resize(80, '\0');
-  return header;
-}
-
 class FormPages : public SessionTest {
  protected:
   void SetUp() override {
@@ -167,7 +155,7 @@ TEST_F(FormPages, TheSameFileAsSourceAndTargetIsRefusedAndLeftAlone) {
 }
 
 TEST_F(FormPages, TheSameFileIsRefusedWhenDecryptingToo) {
-  const std::string encrypted = Header(2, 0, 3) + "abc";
+  const std::string encrypted = EncryptedHeader(2, 0, 3) + "abc";
   WriteFile("geheim.zul", encrypted);
   std::filesystem::create_symlink(dir / "geheim.zul", dir / "verweis");
   Type("e");

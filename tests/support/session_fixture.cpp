@@ -25,6 +25,17 @@ std::string HelpKeyLine(int topic, int field, int page, int marker, int pageCoun
   return key;
 }
 
+std::string EncryptedHeader(uint8_t version, uint8_t method, uint8_t digit) {
+  std::string header = "ZUL";
+  header += static_cast<char>(version);
+  header += '\0';
+  header += static_cast<char>(method);
+  header += '\0';
+  header += static_cast<char>(digit);
+  header.resize(80, '\0');
+  return header;
+}
+
 void SessionTest::SetUp() {
   std::random_device random;
   dir = std::filesystem::temp_directory_path() /

@@ -20,6 +20,10 @@ void WriteHelpRecords(const std::filesystem::path& path, const std::vector<std::
 // The key line of a help page: "##" topic field page, marker, page count.
 std::string HelpKeyLine(int topic, int field, int page, int marker, int pageCount);
 
+// The 80-byte header of an encrypted file: "ZUL", version, 0, method,
+// letter index 0 ("A") and digit.
+std::string EncryptedHeader(uint8_t version, uint8_t method, uint8_t digit);
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override;
