@@ -17,6 +17,11 @@
 #                                     program (through the form's ESC and "n"
 #                                     where the session follows the title)
 #   e2e_fail MESSAGE                  print MESSAGE and the screen, exit 1
+#   e2e_wait_gone TEXT [SECONDS]      until TEXT is no longer on screen
+#   e2e_wait_cursor_row N [SECONDS]   until the cursor is on row N (1-based)
+#   e2e_clear_bell / e2e_bell_rang    forget the bell / whether it rang since
+#   e2e_send_as TERM KEY...           press tmux KEYs, each as the bytes TERM's
+#                                     terminfo gives it where it has the key
 
 set -u
 # Frame characters and umlauts are compared as UTF-8.
@@ -205,4 +210,49 @@ e2e_expect_colours() {
   local row=$1 column=$2 expected=$3 got
   got=$(e2e_colours_at "$row" "$column")
   [ "$got" = "$expected" ] || e2e_fail "cell $column,$row has colours '$got', expected '$expected'"
+}
+
+e2e_screen_lacks() { ! e2e_screen_has "$1"; }
+e2e_wait_gone() {
+  e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_lacks "$1" || e2e_fail "'$1' stayed on screen"
+}
+
+e2e_cursor_row() { echo $(($(e2e_tmux display -p -t e2e '#{cursor_y}') + 1)); }
+e2e_cursor_on() { [ "$(e2e_cursor_row)" = "$1" ]; }
+e2e_wait_cursor_row() {
+  e2e_poll "${2:-$E2E_TIMEOUT}" e2e_cursor_on "$1" ||
+    e2e_fail "the cursor is on row $(e2e_cursor_row), expected row $1"
+}
+
+# tmux marks the bell on a window of a detached session until the window is
+# selected again, so a look at a scratch window and back clears it.
+e2e_clear_bell() {
+  e2e_tmux new-window -d -t e2e: -n scratch "exec sleep 60"
+  e2e_tmux select-window -t e2e:scratch
+  e2e_tmux select-window -l
+  e2e_tmux kill-window -t e2e:scratch
+}
+e2e_bell_rang() { [ "$(e2e_tmux display -p -t e2e '#{window_bell_flag}')" = 1 ]; }
+
+# tmux itself sends the same bytes for a key whatever its default terminal;
+# this sends the terminal's own ones (as terminfo names them) instead.
+e2e_send_as() {
+  local term=$1 key cap bytes
+  shift
+  for key; do
+    case $key in
+      F[1-9]) cap=kf${key#F} ;;
+      Up) cap=kcuu1 ;; Down) cap=kcud1 ;; Left) cap=kcub1 ;; Right) cap=kcuf1 ;;
+      PageUp) cap=kpp ;; PageDown) cap=knp ;; IC) cap=kich1 ;; DC) cap=kdch1 ;;
+      BSpace) cap=kbs ;; *) cap="" ;;
+    esac
+    bytes=""
+    [ -z "$cap" ] || bytes=$(tput -T"$term" "$cap" 2>/dev/null | od -An -tx1)
+    if [ -n "$bytes" ]; then
+      # shellcheck disable=SC2086 # one argument per byte
+      e2e_keys -H $bytes
+    else
+      e2e_keys "$key"
+    fi
+  done
 }
