@@ -171,7 +171,10 @@ std::optional<Fault> CheckPageCounts(const std::vector<Page>& pages) {
   return std::nullopt;
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? " " : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  std::string digits = n < 10 ? " " : "";
+  return digits.append(std::to_string(n));
+}
 
 Text KeyLine(const Page& page) {
   const char* marker = page.count == 1        ? "##0*"

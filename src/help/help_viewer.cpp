@@ -124,8 +124,9 @@ uint8_t ReadPagingKey(Ui& ui) {
 
 void OpenHelpPage(Ui& ui, HelpState& help, int windowWidth, int windowHeight, int windowLeft,
                   int windowTop, int topic, int field, int page, int16_t marker) {
-  const Text title =
-      " " + Text(PagingLegend(marker)) + " " + std::to_string(page) + "/" + help.pageCountText;
+  Text title = " ";
+  title.append(PagingLegend(marker)).append(" ").append(std::to_string(page));
+  title.append("/").append(help.pageCountText);
   PushWindow(ui, windowLeft, windowTop, windowLeft + windowWidth - 1, windowTop + windowHeight - 1,
              title, kTitleAttribute, kFrameAttribute);
   Console& console = ui.console;
