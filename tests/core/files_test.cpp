@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +118,53 @@ TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   }
   file.Close();
   EXPECT_EQ(test::ReadBytes(dir.Path("ziel")), data);
+}
+
+int64_t AllocatedBytes(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<int64_t>(st.st_blocks) * 512;
+}
+
+bool FileSystemReserves(const std::filesystem::path& probe) {
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const bool reserves = fd >= 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+  if (fd >= 0) ::close(fd);
+  std::filesystem::remove(probe);
+  return reserves;
+}
+
+// Space is reserved ahead of the writes where the file system allows it;
+// whichever way the file is closed, what is left past its end is given
+// back and the bytes written stay as they are.
+TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
+  test::TempDir dir;
+  const Bytes data = test::RandomBytes(OutputFile::kBlockSize + 10, 12);
+  const bool reserves = FileSystemReserves(dir.Path("probe"));
+  for (const bool closedByDestructor : {false, true}) {
+    const auto path = dir.Path(closedByDestructor ? "abgebrochen" : "geschlossen");
+    {
+      OutputFile file;
+      file.Create(path.string());
+      file.Write(data.data(), data.size());
+      if (reserves) {
+        EXPECT_GE(AllocatedBytes(path), OutputFile::kReserveStep) << path;
+      }
+      if (!closedByDestructor) file.Close();
+    }
+    EXPECT_EQ(test::ReadBytes(path), data) << path;
+    EXPECT_LT(AllocatedBytes(path), static_cast<int64_t>(data.size()) + 65536) << path;
+  }
+}
+
+// A target that is no regular file gets no reservation and no cut.
+TEST(OutputFile, DeviceTargetTakesTheBytes) {
+  OutputFile file;
+  file.Create("/dev/null");
+  const Bytes bytes(3 * OutputFile::kBlockSize, 7);
+  file.Write(bytes.data(), bytes.size());
+  EXPECT_NO_THROW(file.Close());
+  EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
