@@ -163,11 +163,8 @@ void OutputFile::ReserveFor(size_t count) {
   if (!reserving_ || end <= reserved_) return;
   const int64_t from = std::max(reserved_, written_);
   const int64_t length = std::max(kReserveStep, end - from);
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) != 0) {
-    reserving_ = false;
-    return;
-  }
-  reserved_ = from + length;
+  reserving_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) == 0;
+  reserved_ = from + length;  // a failure may still have reserved a part
 }
 
 // Cutting the file to its own size frees the reserved space past its end;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -155,6 +157,32 @@ TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
     EXPECT_EQ(test::ReadBytes(path), data) << path;
     EXPECT_LT(AllocatedBytes(path), static_cast<int64_t>(data.size()) + 65536) << path;
   }
+}
+
+// The file size limit stops the writes at 1 MiB: the failing write is
+// reported as a full disk, the bytes before it stay, and the space
+// reserved past them is given back all the same.
+TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
+  test::TempDir dir;
+  const auto path = dir.Path("begrenzt");
+  const Bytes data = test::RandomBytes(8 * OutputFile::kBlockSize, 14);
+  constexpr rlim_t kLimit = 4 * OutputFile::kBlockSize;
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit) GTEST_SKIP() << "lower hard limit";
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  OutputFile file;
+  file.Create(path.string());
+  const int code = CodeOf([&] { file.Write(data.data(), data.size()); });
+  file.Close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(test::ReadBytes(path), Bytes(data.begin(), data.begin() + kLimit));
+  EXPECT_LT(AllocatedBytes(path), static_cast<int64_t>(kLimit) + 65536);
 }
 
 // A target that is no regular file gets no reservation and no cut.
