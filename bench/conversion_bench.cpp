@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,8 +112,34 @@ ChildRun RunChild(const std::vector<std::string>& argv, const fs::path& target) 
   return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+struct Timings {
+  std::vector<double> seconds;
+  double peakMiB = 0;
+
+  void Add(const ChildRun& run) {
+    seconds.push_back(run.seconds);
+    peakMiB = std::max(peakMiB, run.peakMiB);
+  }
+  double Percentile(double p) const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5)];
+  }
+};
+
+void Report(benchmark::State& state, const char* name, const Timings& t, int64_t size) {
+  const std::string prefix = name;
+  state.counters[prefix + "_MB/s"] = static_cast<double>(size) / 1e6 / t.Percentile(0.5);
+  state.counters[prefix + "_min_ms"] = t.Percentile(0) * 1e3;
+  state.counters[prefix + "_med_ms"] = t.Percentile(0.5) * 1e3;
+  state.counters[prefix + "_max_ms"] = t.Percentile(1) * 1e3;
+  state.counters[prefix + "_peak_MiB"] = t.peakMiB;
+}
+
 // One iteration converts and copies the same warm file; the order changes
-// every time so that neither always runs second.
+// every time so that neither always runs second. One untimed pair first
+// warms the programs themselves. The ratio is that of the medians, as a
+// busy machine slows single runs of either side now and then.
 void BM_EncryptVersusCp(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
   const fs::path source = SourceFile(size);
@@ -120,35 +147,29 @@ void BM_EncryptVersusCp(benchmark::State& state) {
   WarmUp(source);
   const std::vector<std::string> convert = {selfPath, "--convert", source.string(), target.string()};
   const std::vector<std::string> cp = {"/bin/cp", source.string(), target.string()};
-  double convertSeconds = 0, cpSeconds = 0, convertPeak = 0, cpPeak = 0;
+  RunChild(convert, target);
+  RunChild(cp, target);
+  Timings ours, theirs;
   bool convertFirst = true;
   for (auto _ : state) {
-    ChildRun ours{}, theirs{};
     if (convertFirst) {
-      ours = RunChild(convert, target);
-      theirs = RunChild(cp, target);
+      ours.Add(RunChild(convert, target));
+      theirs.Add(RunChild(cp, target));
     } else {
-      theirs = RunChild(cp, target);
-      ours = RunChild(convert, target);
+      theirs.Add(RunChild(cp, target));
+      ours.Add(RunChild(convert, target));
     }
     convertFirst = !convertFirst;
-    state.SetIterationTime(ours.seconds);
-    convertSeconds += ours.seconds;
-    cpSeconds += theirs.seconds;
-    convertPeak = std::max(convertPeak, ours.peakMiB);
-    cpPeak = std::max(cpPeak, theirs.peakMiB);
+    state.SetIterationTime(ours.seconds.back());
   }
   fs::remove(target);
-  const double megabytes = static_cast<double>(size) / 1e6 * static_cast<double>(state.iterations());
-  state.counters["encrypt_MB/s"] = megabytes / convertSeconds;
-  state.counters["cp_MB/s"] = megabytes / cpSeconds;
-  state.counters["time_ratio"] = convertSeconds / cpSeconds;
-  state.counters["encrypt_peak_MiB"] = convertPeak;
-  state.counters["cp_peak_MiB"] = cpPeak;
+  Report(state, "encrypt", ours, size);
+  Report(state, "cp", theirs, size);
+  state.counters["median_ratio"] = ours.Percentile(0.5) / theirs.Percentile(0.5);
 }
 
 BENCHMARK(BM_EncryptVersusCp)->Arg(64)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncryptVersusCp)->Arg(1024)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptVersusCp)->Arg(1024)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,7 @@ OutputFile::~OutputFile() {
     } catch (const RunTimeError&) {
       // The program is already ending through another error.
     }
+    GiveBackReserve();
     ::close(fd_);
   }
   std::free(buffer_);
@@ -146,8 +148,31 @@ void OutputFile::Create(const Text& name) {
     ::close(fd);
     ThrowRunTimeError(ENOMEM);
   }
+  struct stat st {};
   fd_ = fd;
   used_ = 0;
+  written_ = 0;
+  reserved_ = 0;
+  reserving_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A failed reservation (no support, too little space) is no error: the
+// writes themselves then meet and report whatever the disk says.
+void OutputFile::ReserveFor(size_t count) {
+  const int64_t end = written_ + static_cast<int64_t>(count);
+  if (!reserving_ || end <= reserved_) return;
+  const int64_t from = std::max(reserved_, written_);
+  const int64_t length = std::max(kReserveStep, end - from);
+  reserving_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) == 0;
+  reserved_ = from + length;  // a failure may still have reserved a part
+}
+
+// Cutting the file to its own size frees the reserved space past its end;
+// it can never cut written bytes.
+void OutputFile::GiveBackReserve() {
+  struct stat st {};
+  if (reserved_ <= written_ || ::fstat(fd_, &st) != 0) return;
+  if (::ftruncate(fd_, st.st_size) == 0) reserved_ = 0;
 }
 
 void OutputFile::Write(const uint8_t* bytes, size_t count) {
@@ -170,6 +195,7 @@ void OutputFile::Commit(size_t count) {
 }
 
 void OutputFile::Flush() {
+  ReserveFor(used_);
   size_t done = 0;
   while (done < used_) {
     const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
@@ -183,6 +209,7 @@ void OutputFile::Flush() {
       ThrowRunTimeError(ENOSPC);
     }
     done += static_cast<size_t>(n);
+    written_ += n;
   }
   used_ = 0;
 }
@@ -193,10 +220,12 @@ void OutputFile::Close() {
   try {
     Flush();
   } catch (...) {
+    GiveBackReserve();
     ::close(fd);
     fd_ = -1;
     throw;
   }
+  GiveBackReserve();
   fd_ = -1;
   if (::close(fd) != 0) ThrowRunTimeError(errno);
 }

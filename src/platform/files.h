@@ -81,9 +81,17 @@ class InputFile {
 // Created or cut to 0 bytes. Writes are buffered in blocks; Flush and Close
 // write everything buffered. A write that cannot be completed throws
 // RunTimeError 101 (disk full) or the system's number.
+//
+// Blocks are 256 KiB, so that a block stays in the L2 cache between the
+// read, the conversion and the write; whole-MiB writes were measured twice
+// as slow and far less steady. A regular file gets its disk space reserved
+// kReserveStep ahead of the writes (the file system then skips its
+// per-block delayed-allocation work); what is left unused past the end is
+// given back at Close.
 class OutputFile {
  public:
-  static constexpr size_t kBlockSize = 1 << 20;
+  static constexpr size_t kBlockSize = size_t{256} << 10;
+  static constexpr int64_t kReserveStep = int64_t{8} << 20;
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -103,9 +111,15 @@ class OutputFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  void ReserveFor(size_t count);
+  void GiveBackReserve();
+
   int fd_ = -1;
   uint8_t* buffer_ = nullptr;  // kBlockSize bytes, aligned to 4096
   size_t used_ = 0;
+  int64_t written_ = 0;
+  int64_t reserved_ = 0;  // bytes from the start whose space is reserved
+  bool reserving_ = false;
 };
 
 }  // namespace domavex

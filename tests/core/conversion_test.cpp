@@ -186,6 +186,7 @@ class WatchedTerminal final : public TerminalDevice {
   uint64_t tickMs = 0;
   int pollsBeforeEnd = -1;
   std::function<void(const ScreenCells&)> onPresent;
+  std::function<void()> onPoll;
   uint64_t polls = 0;
 
   void Present(const ScreenCells& cells, int column, int row) override {
@@ -194,6 +195,7 @@ class WatchedTerminal final : public TerminalDevice {
   }
   bool KeyWaiting() override {
     ++polls;
+    if (onPoll) onPoll();
     if (pollsBeforeEnd-- == 0) throw ProgramExit{0};
     return inner.KeyWaiting();
   }
@@ -377,6 +379,27 @@ TEST_F(RunTest, ProgramEndDuringTheRunLeavesEveryCountedByteWritten) {
     ASSERT_GT(conversion.run.bytesConverted, 0);
     EXPECT_EQ(static_cast<int64_t>(target.size()), 80 + conversion.run.bytesConverted) << polls;
   }
+}
+
+// A source cut short by someone else during the run ends it at its new
+// end: no crash, and the target holds the header and every counted byte.
+TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
+  WatchedTerminal cutting;
+  Ui cuttingUi(cutting);
+  const Bytes plain = test::RandomBytes(4 * OutputFile::kBlockSize, 13);
+  const auto newEnd = static_cast<int64_t>(OutputFile::kBlockSize + 1000);
+  test::WriteBytes(PlainPath(), plain);
+  cutting.onPoll = [&] {
+    if (cutting.polls == 2) std::filesystem::resize_file(PlainPath(), static_cast<uintmax_t>(newEnd));
+  };
+  conversion.form.conversionMode = "V";
+  RunConversion(cuttingUi, conversion);
+  EXPECT_FALSE(conversion.run.runInterrupted);
+  EXPECT_EQ(conversion.run.bytesConverted, newEnd);
+  const Bytes target = test::ReadBytes(CipherPath());
+  ASSERT_EQ(static_cast<int64_t>(target.size()), 80 + newEnd);
+  const Bytes kept(plain.begin(), plain.begin() + newEnd);
+  EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(kept, 3).begin()));
 }
 
 TEST(RoundTrip, DecryptingWhatWasEncryptedGivesTheBytesBack) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -116,6 +120,79 @@ TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   }
   file.Close();
   EXPECT_EQ(test::ReadBytes(dir.Path("ziel")), data);
+}
+
+int64_t AllocatedBytes(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<int64_t>(st.st_blocks) * 512;
+}
+
+bool FileSystemReserves(const std::filesystem::path& probe) {
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const bool reserves = fd >= 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+  if (fd >= 0) ::close(fd);
+  std::filesystem::remove(probe);
+  return reserves;
+}
+
+// Space is reserved ahead of the writes where the file system allows it;
+// whichever way the file is closed, what is left past its end is given
+// back and the bytes written stay as they are.
+TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
+  test::TempDir dir;
+  const Bytes data = test::RandomBytes(OutputFile::kBlockSize + 10, 12);
+  const bool reserves = FileSystemReserves(dir.Path("probe"));
+  for (const bool closedByDestructor : {false, true}) {
+    const auto path = dir.Path(closedByDestructor ? "abgebrochen" : "geschlossen");
+    {
+      OutputFile file;
+      file.Create(path.string());
+      file.Write(data.data(), data.size());
+      if (reserves) {
+        EXPECT_GE(AllocatedBytes(path), OutputFile::kReserveStep) << path;
+      }
+      if (!closedByDestructor) file.Close();
+    }
+    EXPECT_EQ(test::ReadBytes(path), data) << path;
+    EXPECT_LT(AllocatedBytes(path), static_cast<int64_t>(data.size()) + 65536) << path;
+  }
+}
+
+// The file size limit stops the writes at 1 MiB: the failing write is
+// reported as a full disk, the bytes before it stay, and the space
+// reserved past them is given back all the same.
+TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
+  test::TempDir dir;
+  const auto path = dir.Path("begrenzt");
+  const Bytes data = test::RandomBytes(8 * OutputFile::kBlockSize, 14);
+  constexpr rlim_t kLimit = 4 * OutputFile::kBlockSize;
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit) GTEST_SKIP() << "lower hard limit";
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  OutputFile file;
+  file.Create(path.string());
+  const int code = CodeOf([&] { file.Write(data.data(), data.size()); });
+  file.Close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(test::ReadBytes(path), Bytes(data.begin(), data.begin() + kLimit));
+  EXPECT_LT(AllocatedBytes(path), static_cast<int64_t>(kLimit) + 65536);
+}
+
+// A target that is no regular file gets no reservation and no cut.
+TEST(OutputFile, DeviceTargetTakesTheBytes) {
+  OutputFile file;
+  file.Create("/dev/null");
+  const Bytes bytes(3 * OutputFile::kBlockSize, 7);
+  file.Write(bytes.data(), bytes.size());
+  EXPECT_NO_THROW(file.Close());
+  EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
