@@ -43,6 +43,7 @@ PcKey KeyOf(uint8_t byte) {
 // Every key read or lookup broken off takes at least one code, so this
 // many ESC keys after the script always reach the viewer's key wait.
 constexpr int kClosingEscapes = 3;
+constexpr size_t kStatusLineIndex = 23;  // screen row 24
 
 }  // namespace
 
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A caller's pop-up beneath, as the form has when it asks for help.
   OpenWindow(ui, 10, 8, 70, 20, 15, 1, "Eingabe");
   const WindowState before = ui.console.SaveWindowState();
+  const ScreenCells cellsBefore = ui.console.Cells();
 
   try {
     ShowHelp(ui, help, geometry.width, geometry.height, geometry.left, geometry.top, topic, field);
@@ -82,5 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(after.x1 == before.x1 && after.y1 == before.y1 && after.x2 == before.x2 && after.y2 == before.y2,
           "console window not the caller's pop-up afterwards");
   Require(ui.keyState == KeyState::Accept, "key state not Accept afterwards");
+  // The pages' windows give back what they covered; only the status line
+  // may have changed.
+  for (size_t row = 0; row < cellsBefore.size(); ++row) {
+    if (row == kStatusLineIndex) continue;
+    Require(ui.console.Cells()[row] == cellsBefore[row], "screen not restored after the viewer");
+  }
   return 0;
 }

@@ -4,6 +4,8 @@
 // of the program's own ways.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -186,9 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ProgramExit& exit) {
     Require(exit.exitCode == 0, "ProgramExit with an exit code other than 0");
   } catch (const RunTimeError& error) {
-    // Only the system's refusal to create a typed target name ends a run
-    // here; reading past an end (100) or a full disk (101) must not.
-    Require(error.code != kReadPastEnd && error.code != kDiskFull, "run-time error 100 or 101");
+    // Creating the target is the one unguarded operation a typed name can
+    // make fail here: in the scratch directory only a name of a directory
+    // ("." or "..") is refused, with EISDIR.
+    Require(error.code == EISDIR, "a run-time error other than creating a directory's name");
   }
   return 0;
 }
