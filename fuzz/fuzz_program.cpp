@@ -183,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   try {
     Require(RunProgram(program) == 0, "a normal end with an exit code other than 0");
+    Require(program.ui.windows.Empty(), "a window left open at the normal end");
   } catch (const ScriptExhausted&) {
     Require(terminal.PendingKeys() == 0, "the run went past the poll or time limit with keys left");
   } catch (const ProgramExit& exit) {
