@@ -18,6 +18,7 @@
 #include "platform/program_exit.h"
 #include "platform/scripted_terminal.h"
 #include "session/program.h"
+#include "ui/windows.h"
 
 #ifndef DOMAVEX_HELP_FILE
 #error "DOMAVEX_HELP_FILE names the help file the build compiles"
@@ -103,9 +104,33 @@ void QueueKeys(domavex::ScriptedTerminal& terminal, const uint8_t* data, size_t 
   }
 }
 
-// Before every key the program waits for: the current window is the inside of the top window,
-// each window's saved cells cover the rectangle whose inside the window
-// above it saved as current (strict nesting), and the cursor is inside.
+struct Rectangle {
+  int x1, y1, x2, y2;
+  bool Covers(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
+// Each corner of a window's frame that no window above it covers shows the
+// double frame on the top window and the single frame below it.
+void CheckCorners(const domavex::Console& console, const std::vector<Rectangle>& outers) {
+  for (size_t i = 0; i < outers.size(); ++i) {
+    const Rectangle& r = outers[i];
+    if (r.x1 < 1 || r.y1 < 1 || r.x2 > domavex::kScreenColumns || r.y2 > domavex::kScreenRows) continue;
+    const domavex::FrameCharacters& frame = i == 0 ? domavex::kActiveFrame : domavex::kInactiveFrame;
+    const int corners[4][3] = {{r.x1, r.y1, 0}, {r.x2, r.y1, 2}, {r.x1, r.y2, 5}, {r.x2, r.y2, 7}};
+    for (const auto& [x, y, which] : corners) {
+      bool covered = false;
+      for (size_t above = 0; above < i; ++above) covered = covered || outers[above].Covers(x, y);
+      if (covered) continue;
+      const uint8_t shown = console.Cells()[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)].character;
+      Require(shown == frame[static_cast<size_t>(which)], "a frame corner is not the frame its window should have");
+    }
+  }
+}
+
+// Before every key the program waits for: the current window is the
+// inside of the top window, each window's saved cells cover the rectangle
+// whose inside the window above it saved as current (strict nesting), the
+// frames are as the stack says, and the cursor is inside the window.
 void CheckWindows(const domavex::Ui& ui) {
   const domavex::Console& console = ui.console;
   const domavex::WindowRecord* record = ui.windows.top.get();
@@ -115,15 +140,18 @@ void CheckWindows(const domavex::Ui& ui) {
     Require(x1 == 1 && y1 == 1 && x2 == domavex::kScreenColumns && y2 == domavex::kScreenRows,
             "no window open but the console window is not the whole screen");
   }
+  std::vector<Rectangle> outers;  // top first
   for (; record; record = record->below.get()) {
     const size_t outerCells = static_cast<size_t>((x2 - x1 + 3) * (y2 - y1 + 3));
     Require(record->savedCells.size() == 2 * outerCells,
             "a window's saved cells do not match the inside current above it");
+    outers.push_back({x1 - 1, y1 - 1, x2 + 1, y2 + 1});
     x1 = record->savedState.x1;
     y1 = record->savedState.y1;
     x2 = record->savedState.x2;
     y2 = record->savedState.y2;
   }
+  CheckCorners(console, outers);
   if (console.WindowWidth() < 1 || console.WindowHeight() < 1) return;
   Require(console.CursorColumn() >= console.WindowLeft() && console.CursorColumn() <= console.WindowRight() &&
               console.CursorRow() >= console.WindowTop() && console.CursorRow() <= console.WindowBottom(),
