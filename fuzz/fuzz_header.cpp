@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(terminal.PendingKeys() == (expected ? 1u : 0u), "box shown for a valid header or missing for a foreign one");
   Require(ui.windows.Empty(), "window stack not empty afterwards");
   Require(ui.console.SaveWindowState() == before, "console window or cursor not restored");
+  uint8_t next = 0;
+  const bool more = file.Read(&next, 1) == 1;
+  Require(more == (size > kHeaderSize) && (!more || next == data[kHeaderSize]),
+          "the file is not left at byte 81");
   if (size >= kHeaderSize) {
     Require(form.decryptionMethod == (data[5] == 0 ? kAutomatic : kDirectEntry), "method not taken from byte 6");
     const bool versionRead = data[3] == 1 || data[3] == 2;
