@@ -72,17 +72,20 @@ void RestoreScratchDirectory() {
   }
 }
 
+// Control bytes stand for the keys they are on a PC keyboard (Enter,
+// ESC, backspace); the others give the function and cursor keys.
 PcKey SpecialKey(uint8_t byte) {
   namespace scan = domavex::scan;
-  static constexpr uint8_t kExtended[] = {scan::F1,   scan::F2,  scan::F3,   scan::F4,    scan::F5,
-                                          scan::F6,   scan::F7,  scan::F8,   scan::F9,    scan::F10,
-                                          scan::Up,   scan::Down, scan::Left, scan::Right, scan::Ins,
-                                          scan::Del,  scan::Home, scan::End,  scan::PgUp,  scan::PgDn};
-  if (byte < 5) return {13, 0};
-  if (byte < 7) return {27, 0};
-  if (byte < 9) return {8, 0};
-  if (byte < 9 + sizeof kExtended) return {0, kExtended[byte - 9]};
-  return {13, 0};
+  static constexpr uint8_t kFunctionKeys[] = {scan::F1, scan::F2, scan::F3, scan::F4, scan::F5,
+                                              scan::F6, scan::F7, scan::F8, scan::F9, scan::F10};
+  static constexpr uint8_t kCursorKeys[] = {scan::Up,  scan::Down, scan::Left, scan::Right, scan::Ins,
+                                            scan::Del, scan::Home, scan::End,  scan::PgUp,  scan::PgDn};
+  if (byte >= 0x01 && byte <= 0x07) return {0, kFunctionKeys[byte - 0x01]};
+  if (byte >= 0x0E && byte <= 0x10) return {0, kFunctionKeys[byte - 0x0E + 7]};
+  if (byte >= 0x11 && byte <= 0x1A) return {0, kCursorKeys[byte - 0x11]};
+  if (byte == 0x08) return {8, 0};
+  if (byte == 0x1B) return {27, 0};
+  return {13, 0};  // 0x0D and the rest
 }
 
 constexpr uint8_t kDelayPrefix = 0x1F;  // the next key arrives after (next byte) polls
