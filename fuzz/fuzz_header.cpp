@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool expected = ExpectedValid(data, size);
   Require(valid == expected, "verdict differs from the header rule");
-  Require(terminal.PendingKeys() == (expected ? 1u : 0u), "box shown for a valid header or missing for a foreign one");
+  Require(terminal.PendingKeys() == (expected ? 1u : 0u),
+          "box shown for a valid header or missing for a foreign one");
   Require(ui.windows.Empty(), "window stack not empty afterwards");
   Require(ui.console.SaveWindowState() == before, "console window or cursor not restored");
   uint8_t next = 0;
@@ -62,15 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(more == (size > kHeaderSize) && (!more || next == data[kHeaderSize]),
           "the file is not left at byte 81");
   if (size >= kHeaderSize) {
-    Require(form.decryptionMethod == (data[5] == 0 ? kAutomatic : kDirectEntry), "method not taken from byte 6");
+    Require(form.decryptionMethod == (data[5] == 0 ? kAutomatic : kDirectEntry),
+            "method not taken from byte 6");
     const bool versionRead = data[3] == 1 || data[3] == 2;
     Require(header.headerVersion == (versionRead ? data[3] : 7), "version not taken from byte 4");
     if (data[6] <= 9 && data[7] >= 1 && data[7] <= 9) {
-      const std::string codingType{static_cast<char>('A' + data[6]), static_cast<char>('0' + data[7])};
+      const std::string codingType{static_cast<char>('A' + data[6]),
+                                   static_cast<char>('0' + data[7])};
       Require(header.headerCodingType == codingType, "coding type not taken from bytes 7 and 8");
     }
   } else {
-    Require(header.headerVersion == 7 && form.decryptionMethod.empty(), "fields taken from a short file");
+    Require(header.headerVersion == 7 && form.decryptionMethod.empty(),
+            "fields taken from a short file");
   }
   return 0;
 }

@@ -29,14 +29,22 @@ constexpr Geometry kGeometries[] = {{53, 12, 16, 4}, {68, 19, 7, 5}};
 PcKey KeyOf(uint8_t byte) {
   namespace scan = domavex::scan;
   switch (byte & 7) {
-    case 0: return {0, scan::PgDn};
-    case 1: return {0, scan::PgUp};
-    case 2: return {27, 0};
-    case 3: return {15, 0};  // Ctrl+O
-    case 4: return {3, 0};   // Ctrl+C
-    case 5: return {0, scan::Home};
-    case 6: return {0, 0x1B};  // Alt+ESC's scan code
-    default: return {'a', 0};
+    case 0:
+      return {0, scan::PgDn};
+    case 1:
+      return {0, scan::PgUp};
+    case 2:
+      return {27, 0};
+    case 3:
+      return {15, 0};  // Ctrl+O
+    case 4:
+      return {3, 0};  // Ctrl+C
+    case 5:
+      return {0, scan::Home};
+    case 6:
+      return {0, 0x1B};  // Alt+ESC's scan code
+    default:
+      return {'a', 0};
   }
 }
 
@@ -81,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(ui.windows.Depth() == 1, "window stack depth differs from before");
   const WindowState after = ui.console.SaveWindowState();
-  Require(after.x1 == before.x1 && after.y1 == before.y1 && after.x2 == before.x2 && after.y2 == before.y2,
+  Require(after.x1 == before.x1 && after.y1 == before.y1 && after.x2 == before.x2 &&
+              after.y2 == before.y2,
           "console window not the caller's pop-up afterwards");
   Require(ui.keyState == KeyState::Accept, "key state not Accept afterwards");
   // The pages' windows give back what they covered; only the status line

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -54,11 +53,11 @@ struct ScratchFile {
 const std::vector<ScratchFile>& ScratchFiles() {
   static const std::vector<ScratchFile> files = {
       {"a", "Hallo Welt, eine kleine Klartextdatei.\r\n"},
-      {"z", Header(2, 0, 0, 3) + "Geheim"},          // automatic, A3
-      {"d", Header(2, 1, 0, 5) + "Direkt"},          // direct entry, A5
-      {"e", Header(1, 0, 0, 1) + "Alt"},             // version 1
-      {"f", std::string(100, 'F')},                  // foreign
-      {"k", "kurz"},                                 // shorter than a header
+      {"z", Header(2, 0, 0, 3) + "Geheim"},  // automatic, A3
+      {"d", Header(2, 1, 0, 5) + "Direkt"},  // direct entry, A5
+      {"e", Header(1, 0, 0, 1) + "Alt"},     // version 1
+      {"f", std::string(100, 'F')},          // foreign
+      {"k", "kurz"},                         // shorter than a header
       {"hilfdoma", ReadWhole(DOMAVEX_HELP_FILE)},
   };
   return files;
@@ -78,8 +77,9 @@ PcKey SpecialKey(uint8_t byte) {
   namespace scan = domavex::scan;
   static constexpr uint8_t kFunctionKeys[] = {scan::F1, scan::F2, scan::F3, scan::F4, scan::F5,
                                               scan::F6, scan::F7, scan::F8, scan::F9, scan::F10};
-  static constexpr uint8_t kCursorKeys[] = {scan::Up,  scan::Down, scan::Left, scan::Right, scan::Ins,
-                                            scan::Del, scan::Home, scan::End,  scan::PgUp,  scan::PgDn};
+  static constexpr uint8_t kCursorKeys[] = {scan::Up,   scan::Down, scan::Left, scan::Right,
+                                            scan::Ins,  scan::Del,  scan::Home, scan::End,
+                                            scan::PgUp, scan::PgDn};
   if (byte >= 0x01 && byte <= 0x07) return {0, kFunctionKeys[byte - 0x01]};
   if (byte >= 0x0E && byte <= 0x10) return {0, kFunctionKeys[byte - 0x0E + 7]};
   if (byte >= 0x11 && byte <= 0x1A) return {0, kCursorKeys[byte - 0x11]};
@@ -117,15 +117,19 @@ struct Rectangle {
 void CheckCorners(const domavex::Console& console, const std::vector<Rectangle>& outers) {
   for (size_t i = 0; i < outers.size(); ++i) {
     const Rectangle& r = outers[i];
-    if (r.x1 < 1 || r.y1 < 1 || r.x2 > domavex::kScreenColumns || r.y2 > domavex::kScreenRows) continue;
-    const domavex::FrameCharacters& frame = i == 0 ? domavex::kActiveFrame : domavex::kInactiveFrame;
+    if (r.x1 < 1 || r.y1 < 1 || r.x2 > domavex::kScreenColumns || r.y2 > domavex::kScreenRows)
+      continue;
+    const domavex::FrameCharacters& frame =
+        i == 0 ? domavex::kActiveFrame : domavex::kInactiveFrame;
     const int corners[4][3] = {{r.x1, r.y1, 0}, {r.x2, r.y1, 2}, {r.x1, r.y2, 5}, {r.x2, r.y2, 7}};
     for (const auto& [x, y, which] : corners) {
       bool covered = false;
       for (size_t above = 0; above < i; ++above) covered = covered || outers[above].Covers(x, y);
       if (covered) continue;
-      const uint8_t shown = console.Cells()[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)].character;
-      Require(shown == frame[static_cast<size_t>(which)], "a frame corner is not the frame its window should have");
+      const uint8_t shown =
+          console.Cells()[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)].character;
+      Require(shown == frame[static_cast<size_t>(which)],
+              "a frame corner is not the frame its window should have");
     }
   }
 }
@@ -156,8 +160,10 @@ void CheckWindows(const domavex::Ui& ui) {
   }
   CheckCorners(console, outers);
   if (console.WindowWidth() < 1 || console.WindowHeight() < 1) return;
-  Require(console.CursorColumn() >= console.WindowLeft() && console.CursorColumn() <= console.WindowRight() &&
-              console.CursorRow() >= console.WindowTop() && console.CursorRow() <= console.WindowBottom(),
+  Require(console.CursorColumn() >= console.WindowLeft() &&
+              console.CursorColumn() <= console.WindowRight() &&
+              console.CursorRow() >= console.WindowTop() &&
+              console.CursorRow() <= console.WindowBottom(),
           "cursor outside the current window at a key read");
 }
 
@@ -195,7 +201,8 @@ class WatchedTerminal final : public domavex::TerminalDevice {
 // the first run, after libFuzzer has read its inputs by relative paths;
 // give crash artefacts an absolute -artifact_prefix.
 static bool EnterScratchDirectory() {
-  Require(chdir(domavex::fuzz::ScratchDirectory().c_str()) == 0, "cannot enter the scratch directory");
+  Require(chdir(domavex::fuzz::ScratchDirectory().c_str()) == 0,
+          "cannot enter the scratch directory");
   return true;
 }
 
