@@ -6,7 +6,7 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-asan bench clean install package screenshots
+.PHONY: all build run test test-asan bench clean install package screenshots fuzz-smoke
 
 all: build
 
@@ -69,5 +69,18 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
 	cd $(BENCH_BUILD) && ./bench/domavex_bench
 
+# The libFuzzer targets, built by clang with the sanitizers, each run for
+# FUZZ_SECONDS from its seed inputs; any finding fails.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_header fuzz_help fuzz_program
+fuzz-smoke:
+	@command -v clang++-14 >/dev/null || { echo "make fuzz-smoke needs clang 14 and libFuzzer: sudo apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
+	@test -f "$$(clang++-14 -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$$(uname -m).a" || \
+	  { echo "make fuzz-smoke needs libFuzzer: sudo apt-get install libclang-rt-14-dev"; exit 1; }
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_TESTS=OFF -DDOMAVEX_SANITIZE=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

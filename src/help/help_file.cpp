@@ -15,7 +15,6 @@
 namespace domavex {
 namespace {
 
-constexpr size_t kKeyLength = 8;
 constexpr size_t kMarkerStart = 8;  // characters 9 to 12
 constexpr size_t kPageCountAt = 13;  // character 14
 constexpr int kWrapsBeforeMessage = 5;

@@ -38,7 +38,8 @@ struct Question {
 };
 
 TEST(AskYesNo, AnswersKeysAndKeyState) {
-  const Text prompt("Noch eine Datei ver- oder entschlüsseln? "_cp);
+  // A view first: clang 14 crashes on a string made straight from _cp.
+  const std::string_view prompt = "Noch eine Datei ver- oder entschlüsseln? "_cp;
   const std::string shown = Cp437ToUtf8(prompt);
   struct Case {
     const char* name;
