@@ -59,10 +59,15 @@ wait_gone() {
     sleep 0.05
   done
 }
+# tmux 3.3 now and then misses the SIGCHLD of a program that ends just as
+# its terminal closes: the pane is dead but has no status yet. Another
+# SIGCHLD to the server makes it reap the process.
 wait_exit() {
   local deadline=$((SECONDS + 10))
-  until [ "$(tmux_ display -p -t domavex '#{pane_dead}')" = 1 ]; do
+  until [ "$(tmux_ display -p -t domavex '#{pane_dead}')" = 1 ] &&
+    [ -n "$(tmux_ display -p -t domavex '#{pane_dead_status}')" ]; do
     ((SECONDS < deadline)) || { screen; fail "the program did not end"; }
+    kill -CHLD "$(tmux_ display -p '#{pid}')" 2>/dev/null
     sleep 0.05
   done
 }
