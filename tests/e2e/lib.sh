@@ -206,3 +206,71 @@ e2e_expect_colours() {
   got=$(e2e_colours_at "$row" "$column")
   [ "$got" = "$expected" ] || e2e_fail "cell $column,$row has colours '$got', expected '$expected'"
 }
+
+# Helpers for the fault tests.
+#
+#   e2e_start_logged [TERM] [C R]     e2e_start_in_shell with the program's
+#                                     standard error in $E2E_STDERR
+#   e2e_expect_end NAME CODE [TEXT]   the shell shows EXIT=CODE with the terminal
+#                                     modes restored, and standard error is TEXT
+#                                     (empty when not given)
+#   e2e_encrypt_form SOURCE TARGET    from page 1: V, both names, A and A3; the
+#                                     run starts
+#   e2e_wait_run                      until the run window counts
+#   e2e_gone PID                      true once the process no longer exists
+#   e2e_expect_prefix NAME PART FULL  PART is a prefix of FULL (the bytes up to
+#                                     its length are FULL's)
+
+E2E_STDERR=""
+E2E_SANE_MODES="isig icanon iexten echo ixon icrnl"
+
+e2e_start_logged() {
+  E2E_STDERR="$E2E_WORKDIR/.stderr"
+  : >"$E2E_STDERR"
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+"$E2E_PROGRAM" 2>"$E2E_STDERR"
+code=\$?
+stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' '
+echo
+echo "EXIT=\$code"
+exec sleep 600
+SCRIPT
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_expect_end() {
+  local name=$1 code=$2 text=${3:-} modes word
+  e2e_wait_for "EXIT=" 15
+  e2e_screen | grep -qx "EXIT=$code" ||
+    e2e_fail "$name: expected EXIT=$code, got '$(e2e_screen | grep EXIT=)'"
+  modes=" $(e2e_screen | grep -E '(^| )-?icanon ') "
+  for word in $E2E_SANE_MODES; do
+    case $modes in *" $word "*) ;; *) e2e_fail "$name: terminal mode $word not restored" ;; esac
+  done
+  [ "$(e2e_tmux display -p -t e2e '#{alternate_on}')" = 0 ] ||
+    e2e_fail "$name: still on the alternate screen"
+  [ "$(cat "$E2E_STDERR")" = "$text" ] ||
+    e2e_fail "$name: standard error is '$(cat "$E2E_STDERR")', expected '$text'"
+}
+
+e2e_encrypt_form() {
+  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+  e2e_keys v
+  e2e_wait_for "Name der zu verschlüsselenden Datei"
+  e2e_keys "$1" Enter "$2" Enter
+  e2e_wait_for "Eingabe des Verfahrens"
+  e2e_keys a
+  e2e_wait_for "Eingabe der Kodierungsart"
+  e2e_keys a 3
+}
+
+e2e_wait_run() { e2e_wait_for "Anzahl der Verschlüsselten Zeichen" "${1:-$E2E_TIMEOUT}"; }
+
+e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+e2e_expect_prefix() {
+  local name=$1 part=$2 full=$3 size
+  size=$(stat -c %s "$part")
+  [ "$size" -le "$(stat -c %s "$full")" ] || e2e_fail "$name: $part is longer than $full"
+  cmp -s -n "$size" "$part" "$full" || e2e_fail "$name: $part is not a prefix of $full"
+}
