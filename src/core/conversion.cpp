@@ -87,6 +87,12 @@ void ConvertAllCounted(Ui& ui, RunState& run, InputFile& source, OutputFile& tar
   target.Flush();
 }
 
+// The form looked the size up on an earlier page; the file may have
+// changed since, and the run window shows what this run converts.
+void TakeSizeOfOpenSource(FormValues& form, const InputFile& source) {
+  if (const auto size = source.Size()) form.sourceFileSize = *size;
+}
+
 bool IsSameFile(const InputFile& source, const Text& targetName) {
   const auto target = IdentityOf(targetName);
   return target && target == source.Identity();
@@ -103,6 +109,7 @@ void Encrypt(Ui& ui, Conversion& conversion) {
   }
   OutputFile cipher;
   cipher.Create(form.cipherFileName);
+  TakeSizeOfOpenSource(form, plain);
   OpenRunWindow(ui, form, true);
   BuildHeader(conversion.header, form);
   WriteHeader(cipher, conversion.header.fileHeader);
@@ -121,6 +128,7 @@ void Decrypt(Ui& ui, Conversion& conversion) {
     ShowSameFileRefusal(ui);
     return;
   }
+  TakeSizeOfOpenSource(form, cipher);
   OpenRunWindow(ui, form, false);
   OutputFile plain;
   plain.Create(form.plainFileName);

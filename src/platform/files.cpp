@@ -125,6 +125,12 @@ std::optional<FileIdentity> InputFile::Identity() const {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+std::optional<int64_t> InputFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {
     try {

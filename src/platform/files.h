@@ -73,6 +73,8 @@ class InputFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   std::optional<FileIdentity> Identity() const;
+  // The size of the open file now, if it can be looked up.
+  std::optional<int64_t> Size() const;
 
  private:
   int fd_ = -1;

@@ -313,6 +313,22 @@ TEST_F(RunTest, EmptySourceRunsToTheNormalEnd) {
   EXPECT_TRUE(ui.windows.Empty());
 }
 
+// The source changed after the form looked up its size: the run window
+// shows the size of what it converts.
+TEST_F(RunTest, RunWindowShowsTheSizeOfTheSourceItOpens) {
+  test::WriteBytes(PlainPath(), Bytes(1000, 7));
+  conversion.form.conversionMode = "V";
+  conversion.form.sourceFileSize = 20000;
+  Run();
+  EXPECT_EQ(Shown(50, 11, 5), "1000 ");
+  EXPECT_EQ(Shown(50, 12, 5), "1000 ");
+
+  conversion.form.conversionMode = "E";
+  conversion.form.sourceFileSize = 20000;
+  Run();
+  EXPECT_EQ(Shown(50, 11, 5), "1080 ");
+}
+
 TEST_F(RunTest, RefusesATargetThatIsItsOwnSource) {
   const Bytes original = test::RandomBytes(5000, 5);
   test::WriteBytes(dir.Path("quelle"), original);
