@@ -130,10 +130,15 @@ void Decrypt(Ui& ui, Conversion& conversion) {
   }
   TakeSizeOfOpenSource(form, cipher);
   OpenRunWindow(ui, form, false);
+  // Steps over the header. The form has checked it, but the file may have
+  // changed since: a header that no longer holds leaves the plain file alone.
+  if (!ReadHeader(ui, conversion.header, form, cipher)) {
+    CloseWindow(ui);
+    cipher.Close();
+    return;
+  }
   OutputFile plain;
   plain.Create(form.plainFileName);
-  // Steps over the header; the form has already checked it.
-  ReadHeader(ui, conversion.header, form, cipher);
   const int16_t variant = conversion.header.headerVersion == 1 ? int16_t{1} : conversion.cipher.cipherVariant;
   ConvertAllCounted(ui, conversion.run, cipher, plain, {false, variant});
   EndRunWindow(ui, false);
