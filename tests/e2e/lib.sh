@@ -274,3 +274,17 @@ e2e_expect_prefix() {
   [ "$size" -le "$(stat -c %s "$full")" ] || e2e_fail "$name: $part is longer than $full"
   cmp -s -n "$size" "$part" "$full" || e2e_fail "$name: $part is not a prefix of $full"
 }
+
+#   e2e_expect_zeros_encrypted NAME PART REF
+#                                     REF is the whole encryption of zero bytes:
+#                                     PART holds REF's header and then only
+#                                     REF's first encrypted byte, repeated
+e2e_expect_zeros_encrypted() {
+  local name=$1 part=$2 ref=$3 size octal
+  size=$(stat -c %s "$part")
+  [ "$size" -ge 80 ] || e2e_fail "$name: $part holds $size bytes, less than a header"
+  cmp -s -n 80 "$part" "$ref" || e2e_fail "$name: $part does not begin with the header"
+  octal=$(od -An -to1 -j80 -N1 "$ref" | tr -d ' ')
+  cmp -s <(tail -c +81 "$part") <(head -c $((size - 80)) /dev/zero | tr '\0' "\\$octal") ||
+    e2e_fail "$name: $part holds bytes that are not the encryption of its source"
+}
