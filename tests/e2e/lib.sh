@@ -288,3 +288,30 @@ e2e_expect_zeros_encrypted() {
   cmp -s <(tail -c +81 "$part") <(head -c $((size - 80)) /dev/zero | tr '\0' "\\$octal") ||
     e2e_fail "$name: $part holds bytes that are not the encryption of its source"
 }
+
+#   e2e_start_detached [PREFIX]       the program alone, no shell to show the
+#                                     end; PREFIX (e.g. "setsid -w") runs it;
+#                                     its exit code lands in $E2E_WORKDIR/.exit
+#                                     and its standard error in $E2E_STDERR
+#   e2e_program_pid_here              the program's id, found by its working
+#                                     directory
+e2e_start_detached() {
+  E2E_STDERR="$E2E_WORKDIR/.stderr"
+  : >"$E2E_STDERR"
+  rm -f "$E2E_WORKDIR/.exit"
+  # The shell outlives the hangup to note the exit code; the program sets
+  # its own handler for it.
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+trap '' HUP
+${1:-} "$E2E_PROGRAM" 2>"$E2E_STDERR"
+echo \$? >"$E2E_WORKDIR/.exit"
+SCRIPT
+  e2e_launch tmux-256color 80 25
+}
+
+e2e_program_pid_here() {
+  local pid
+  for pid in $(pgrep -x domavex); do
+    [ "$(readlink "/proc/$pid/cwd")" = "$E2E_WORKDIR" ] && echo "$pid"
+  done
+}
