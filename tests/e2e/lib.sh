@@ -227,10 +227,16 @@ E2E_SANE_MODES="isig icanon iexten echo ixon icrnl"
 e2e_start_logged() {
   E2E_STDERR="$E2E_WORKDIR/.stderr"
   : >"$E2E_STDERR"
+  rm -f "$E2E_WORKDIR/.modes" "$E2E_WORKDIR/.exit"
+  # The modes and the exit code go to files too: keys typed after the end
+  # are echoed into the screen's lines. Nor may they kill the shell.
   cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
 "$E2E_PROGRAM" 2>"$E2E_STDERR"
 code=\$?
-stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' '
+trap '' INT QUIT TSTP
+stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' ' >"$E2E_WORKDIR/.modes"
+echo "\$code" >"$E2E_WORKDIR/.exit"
+cat "$E2E_WORKDIR/.modes"
 echo
 echo "EXIT=\$code"
 exec sleep 600
@@ -241,9 +247,9 @@ SCRIPT
 e2e_expect_end() {
   local name=$1 code=$2 text=${3:-} modes word
   e2e_wait_for "EXIT=" 15
-  e2e_screen | grep -qx "EXIT=$code" ||
-    e2e_fail "$name: expected EXIT=$code, got '$(e2e_screen | grep EXIT=)'"
-  modes=" $(e2e_screen | grep -E '(^| )-?icanon ') "
+  [ "$(cat "$E2E_WORKDIR/.exit")" = "$code" ] ||
+    e2e_fail "$name: expected exit code $code, got $(cat "$E2E_WORKDIR/.exit")"
+  modes=" $(cat "$E2E_WORKDIR/.modes") "
   for word in $E2E_SANE_MODES; do
     case $modes in *" $word "*) ;; *) e2e_fail "$name: terminal mode $word not restored" ;; esac
   done
