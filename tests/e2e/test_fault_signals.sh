@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGHUP and SIGINT end the program in order, on the form and
-# during a run: exit code 128 + signal, nothing on standard error, the
+# SIGTERM, SIGHUP and SIGINT end the program in order, on the form,
+# during a run and at its stop question: exit code 128 + signal, nothing on standard error, the
 # terminal given back, the source untouched, and the target only the header
 # and the bytes converted so far.
 source "$(dirname "$0")/lib.sh"
@@ -48,4 +48,14 @@ for signal in TERM HUP INT; do
   rm -f ziel.zul
   e2e_tmux kill-server
 done
+
+# While the stop question waits over the run.
+start_form
+e2e_encrypt_form gross.bin ziel.zul
+e2e_wait_run
+e2e_keys x
+e2e_wait_for "Verschlüsselung Beenden? j"
+kill -TERM "$(e2e_program_pid)"
+e2e_expect_end "SIGTERM at the stop question" 143
+e2e_expect_zeros_encrypted "SIGTERM at the stop question" ziel.zul null.zul
 echo "PASS"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The source changes after the form accepted it and before the run. Removed:
-# "Runtime error 2", exit 2, and the old target is left as it was. Cut
+# "Runtime error 2", exit 2 (21 when a directory took its place), and the
+# old target is left as it was. Cut
 # short: the run converts what is there, and its window shows that size
 # and that count. An encrypted source cut below its header is refused as a
 # foreign file and no plain file is written.
@@ -42,6 +43,21 @@ e2e_wait_for "Eingabe der Kodierungsart"
 e2e_keys a 3
 e2e_expect_end "removed source" 2 "Runtime error 2"
 cmp -s ziel.zul alt.txt || e2e_fail "removed source: the old target was changed"
+e2e_tmux kill-server
+
+# Encrypting, the source replaced by a directory behind page 2.
+start_form
+cp original.bin quelle.bin
+e2e_keys v quelle.bin Enter ziel.zul Enter
+e2e_wait_for "Eingabe des Verfahrens"
+rm quelle.bin
+mkdir quelle.bin
+e2e_keys a
+e2e_wait_for "Eingabe der Kodierungsart"
+e2e_keys a 3
+e2e_expect_end "source now a directory" 21 "Runtime error 21"
+cmp -s ziel.zul alt.txt || e2e_fail "source now a directory: the old target was changed"
+rmdir quelle.bin
 e2e_tmux kill-server
 
 # Encrypting, the source cut to 1000 bytes behind page 2.
