@@ -43,11 +43,25 @@ std::optional<int64_t> FileSizeOf(const Text& name) {
 
 namespace {
 
+// Opens without waiting: a named pipe would otherwise hold the open until
+// its other end is opened, with keys and signals unheard. Reads and writes
+// then block again as usual. Gives the descriptor or -errno.
+int OpenNow(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -errno;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    return -failure;
+  }
+  return fd;
+}
+
 // Opens for reading; a directory is refused with EISDIR, as reading it
 // would fail anyway.
 int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -errno;
+  const int fd = OpenNow(path, O_RDONLY);
+  if (fd < 0) return fd;
   struct stat st {};
   const int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (failure != 0) {
@@ -145,8 +159,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Create(const Text& name) {
   if (fd_ >= 0) Close();
-  const int fd = ::open(FileNameToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowRunTimeError(errno);
+  const int fd = OpenNow(FileNameToUtf8(name), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) ThrowRunTimeError(-fd);
   if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
   if (!buffer_) {
     ::close(fd);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "core_fixture.h"
 #include "platform/program_exit.h"
@@ -127,6 +130,40 @@ TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   EXPECT_TRUE(file.OpenGuarded(name, result));
   EXPECT_EQ(FileSizeOf(name), 5);
   EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
+}
+
+// Runs the open on another thread; if it still waits after two seconds, the
+// other end of the pipe is opened to set it free, and the test fails.
+bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd, const std::function<void()>& open) {
+  auto done = std::async(std::launch::async, open);
+  if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+  const int fd = ::open(pipe.c_str(), otherEnd | O_NONBLOCK);
+  done.wait();
+  if (fd >= 0) ::close(fd);
+  return false;
+}
+
+// A named pipe that nobody writes or reads must not stop the program at
+// its open: the form and the run would wait there, deaf to keys and signals.
+TEST(Files, NamedPipesDoNotWaitForTheirOtherEnd) {
+  test::TempDir dir;
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  IoResult result;
+  InputFile guarded;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { guarded.OpenGuarded(dir.Name("rohr"), result); }));
+  EXPECT_EQ(result.Take(), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(guarded.Read(&byte, 1), 0u) << "no writer: the end at once";
+  InputFile unguarded;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { unguarded.Open(dir.Name("rohr")); }));
+  guarded.Close();
+  unguarded.Close();
+  int code = 0;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_RDONLY, [&] {
+    code = CodeOf([&] { OutputFile target; target.Create(dir.Name("rohr")); });
+  }));
+  EXPECT_EQ(code, ENXIO) << "no reader";
 }
 
 TEST(Files, IdentityFollowsLinksAndOtherPaths) {
