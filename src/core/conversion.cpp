@@ -58,11 +58,15 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
   for (;;) {
     const uint64_t start = ui.console.NowMilliseconds();
     uint8_t* block = target.FreeSpace();
-    const size_t got = source.Read(block, std::min(target.Room(), pacer.Next()));
+    const size_t wanted = std::min(target.Room(), pacer.Next());
+    const size_t got = source.Read(block, wanted);
     if (got == 0) return;
     Convert(direction, block, got);
     target.Commit(got);
     CountConverted(ui, run, static_cast<int64_t>(got));
+    // Short of the end only from a pipe, whose next read may wait: the
+    // screen shows the count before that.
+    if (got < wanted) ui.console.Present();
     pacer.Took(ui.console.NowMilliseconds() - start);
     if (ui.console.IsKeyWaiting() && AskToStop(ui, direction.encrypting)) run.runInterrupted = true;
     if (run.runInterrupted) return;

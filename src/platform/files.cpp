@@ -9,8 +9,18 @@
 #include <cstring>
 
 #include "platform/program_exit.h"
+#include "platform/terminal_signals.h"
 
 namespace domavex {
+
+namespace {
+
+bool MayWait(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
 
 int RunTimeErrorCode(int errnoValue) {
   switch (errnoValue) {
@@ -44,21 +54,25 @@ std::optional<int64_t> FileSizeOf(const Text& name) {
 namespace {
 
 // Opens without waiting: a named pipe would otherwise hold the open until
-// its other end is opened, with keys and signals unheard. Reads and writes
-// then block again as usual. Gives the descriptor or -errno.
+// its other end is opened, with keys and signals unheard. Gives the
+// descriptor, still non-blocking, or -errno.
 int OpenNow(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return -errno;
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    const int failure = errno;
-    ::close(fd);
-    return -failure;
-  }
-  return fd;
+  return fd < 0 ? -errno : fd;
+}
+
+// Takes a descriptor or -errno as OpenNow gives it.
+int Blocking(int fd) {
+  if (fd < 0) return fd;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+  const int failure = errno;
+  ::close(fd);
+  return -failure;
 }
 
 // Opens for reading; a directory is refused with EISDIR, as reading it
-// would fail anyway.
+// would fail anyway. A file that may keep a reader waiting (a pipe) stays
+// non-blocking, so that Read can hear signals while it waits.
 int OpenForReading(const std::string& path) {
   const int fd = OpenNow(path, O_RDONLY);
   if (fd < 0) return fd;
@@ -68,7 +82,7 @@ int OpenForReading(const std::string& path) {
     ::close(fd);
     return -failure;
   }
-  return fd;
+  return MayWait(fd) ? fd : Blocking(fd);
 }
 
 }  // namespace
@@ -85,6 +99,7 @@ bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
     return false;
   }
   fd_ = fd;
+  mayWait_ = MayWait(fd);
   result.Set(0);
   return true;
 }
@@ -98,6 +113,7 @@ void InputFile::Open(const Text& name) {
   const int fd = OpenForReading(FileNameToUtf8(name));
   if (fd < 0) ThrowRunTimeError(-fd);
   fd_ = fd;
+  mayWait_ = MayWait(fd);
 }
 
 size_t InputFile::Read(uint8_t* buffer, size_t count) {
@@ -105,6 +121,11 @@ size_t InputFile::Read(uint8_t* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(fd_, buffer + done, count - done);
+    if (n < 0 && errno == EAGAIN && mayWait_) {
+      if (done > 0) break;  // what a pipe holds so far, so the run can go on
+      if (!TerminalSignals::WaitReadable(fd_)) throw ProgramExit{128 + TerminalSignals::EndSignal()};
+      continue;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowRunTimeError(errno);
@@ -159,7 +180,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Create(const Text& name) {
   if (fd_ >= 0) Close();
-  const int fd = OpenNow(FileNameToUtf8(name), O_WRONLY | O_CREAT | O_TRUNC);
+  const int fd = Blocking(OpenNow(FileNameToUtf8(name), O_WRONLY | O_CREAT | O_TRUNC));
   if (fd < 0) ThrowRunTimeError(-fd);
   if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
   if (!buffer_) {

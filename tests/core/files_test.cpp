@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "core_fixture.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_signals.h"
 
 namespace domavex {
 namespace {
@@ -164,6 +166,39 @@ TEST(Files, NamedPipesDoNotWaitForTheirOtherEnd) {
     code = CodeOf([&] { OutputFile target; target.Create(dir.Name("rohr")); });
   }));
   EXPECT_EQ(code, ENXIO) << "no reader";
+}
+
+// A pipe gives what it holds so far, and while its writer stays silent an
+// end signal still ends the wait, as it ends the wait for a key.
+TEST(InputFile, EndSignalEndsTheWaitForASilentPipe) {
+  test::TempDir dir;
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = ::open(pipe.c_str(), O_RDWR);  // keeps the pipe open, writes little
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+  TerminalSignals signals;
+  signals.Install(STDIN_FILENO);
+  std::thread sender([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(::getpid(), SIGTERM);
+    // Unheard, the reads would wait for the pipe's end.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::close(writer);
+  });
+  InputFile file;
+  file.Open(dir.Name("rohr"));
+  uint8_t bytes[100];
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 3u);
+  int exitCode = 0;
+  try {
+    file.Read(bytes, sizeof bytes);
+  } catch (const ProgramExit& exit) {
+    exitCode = exit.exitCode;
+  }
+  sender.join();
+  signals.Uninstall();
+  EXPECT_EQ(exitCode, 128 + SIGTERM);
 }
 
 TEST(Files, IdentityFollowsLinksAndOtherPaths) {
