@@ -123,7 +123,9 @@ size_t InputFile::Read(uint8_t* buffer, size_t count) {
     const ssize_t n = ::read(fd_, buffer + done, count - done);
     if (n < 0 && errno == EAGAIN && mayWait_) {
       if (done > 0) break;  // what a pipe holds so far, so the run can go on
-      if (!TerminalSignals::WaitReadable(fd_)) throw ProgramExit{128 + TerminalSignals::EndSignal()};
+      if (!TerminalSignals::WaitReadable(fd_)) {
+        throw ProgramExit{128 + TerminalSignals::EndSignal()};
+      }
       continue;
     }
     if (n < 0) {
