@@ -321,3 +321,10 @@ e2e_program_pid_here() {
     [ "$(readlink "/proc/$pid/cwd")" = "$E2E_WORKDIR" ] && echo "$pid"
   done
 }
+
+#   e2e_cleanup_all                   e2e_cleanup, and the tmux socket file
+#                                     that a killed server leaves behind
+e2e_cleanup_all() {
+  e2e_cleanup
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+}
