@@ -58,11 +58,15 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
   for (;;) {
     const uint64_t start = ui.console.NowMilliseconds();
     uint8_t* block = target.FreeSpace();
-    const size_t got = source.Read(block, std::min(target.Room(), pacer.Next()));
+    const size_t wanted = std::min(target.Room(), pacer.Next());
+    const size_t got = source.Read(block, wanted);
     if (got == 0) return;
     Convert(direction, block, got);
     target.Commit(got);
     CountConverted(ui, run, static_cast<int64_t>(got));
+    // Short of the end only from a pipe, whose next read may wait: the
+    // screen shows the count before that.
+    if (got < wanted) ui.console.Present();
     pacer.Took(ui.console.NowMilliseconds() - start);
     if (ui.console.IsKeyWaiting() && AskToStop(ui, direction.encrypting)) run.runInterrupted = true;
     if (run.runInterrupted) return;
@@ -87,6 +91,12 @@ void ConvertAllCounted(Ui& ui, RunState& run, InputFile& source, OutputFile& tar
   target.Flush();
 }
 
+// The form looked the size up on an earlier page; the file may have
+// changed since, and the run window shows what this run converts.
+void TakeSizeOfOpenSource(FormValues& form, const InputFile& source) {
+  if (const auto size = source.Size()) form.sourceFileSize = *size;
+}
+
 bool IsSameFile(const InputFile& source, const Text& targetName) {
   const auto target = IdentityOf(targetName);
   return target && target == source.Identity();
@@ -103,6 +113,7 @@ void Encrypt(Ui& ui, Conversion& conversion) {
   }
   OutputFile cipher;
   cipher.Create(form.cipherFileName);
+  TakeSizeOfOpenSource(form, plain);
   OpenRunWindow(ui, form, true);
   BuildHeader(conversion.header, form);
   WriteHeader(cipher, conversion.header.fileHeader);
@@ -121,11 +132,17 @@ void Decrypt(Ui& ui, Conversion& conversion) {
     ShowSameFileRefusal(ui);
     return;
   }
+  TakeSizeOfOpenSource(form, cipher);
   OpenRunWindow(ui, form, false);
+  // Steps over the header. The form has checked it, but the file may have
+  // changed since: a header that no longer holds leaves the plain file alone.
+  if (!ReadHeader(ui, conversion.header, form, cipher)) {
+    CloseWindow(ui);
+    cipher.Close();
+    return;
+  }
   OutputFile plain;
   plain.Create(form.plainFileName);
-  // Steps over the header; the form has already checked it.
-  ReadHeader(ui, conversion.header, form, cipher);
   const int16_t variant = conversion.header.headerVersion == 1 ? int16_t{1} : conversion.cipher.cipherVariant;
   ConvertAllCounted(ui, conversion.run, cipher, plain, {false, variant});
   EndRunWindow(ui, false);

@@ -10,8 +10,18 @@
 #include <cstring>
 
 #include "platform/program_exit.h"
+#include "platform/terminal_signals.h"
 
 namespace domavex {
+
+namespace {
+
+bool MayWait(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
 
 int RunTimeErrorCode(int errnoValue) {
   switch (errnoValue) {
@@ -44,18 +54,36 @@ std::optional<int64_t> FileSizeOf(const Text& name) {
 
 namespace {
 
+// Opens without waiting: a named pipe would otherwise hold the open until
+// its other end is opened, with keys and signals unheard. Gives the
+// descriptor, still non-blocking, or -errno.
+int OpenNow(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  return fd < 0 ? -errno : fd;
+}
+
+// Takes a descriptor or -errno as OpenNow gives it.
+int Blocking(int fd) {
+  if (fd < 0) return fd;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+  const int failure = errno;
+  ::close(fd);
+  return -failure;
+}
+
 // Opens for reading; a directory is refused with EISDIR, as reading it
-// would fail anyway.
+// would fail anyway. A file that may keep a reader waiting (a pipe) stays
+// non-blocking, so that Read can hear signals while it waits.
 int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -errno;
+  const int fd = OpenNow(path, O_RDONLY);
+  if (fd < 0) return fd;
   struct stat st {};
   const int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (failure != 0) {
     ::close(fd);
     return -failure;
   }
-  return fd;
+  return MayWait(fd) ? fd : Blocking(fd);
 }
 
 }  // namespace
@@ -72,6 +100,7 @@ bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
     return false;
   }
   fd_ = fd;
+  mayWait_ = MayWait(fd);
   result.Set(0);
   return true;
 }
@@ -85,6 +114,7 @@ void InputFile::Open(const Text& name) {
   const int fd = OpenForReading(FileNameToUtf8(name));
   if (fd < 0) ThrowRunTimeError(-fd);
   fd_ = fd;
+  mayWait_ = MayWait(fd);
 }
 
 size_t InputFile::Read(uint8_t* buffer, size_t count) {
@@ -92,6 +122,13 @@ size_t InputFile::Read(uint8_t* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(fd_, buffer + done, count - done);
+    if (n < 0 && errno == EAGAIN && mayWait_) {
+      if (done > 0) break;  // what a pipe holds so far, so the run can go on
+      if (!TerminalSignals::WaitReadable(fd_)) {
+        throw ProgramExit{128 + TerminalSignals::EndSignal()};
+      }
+      continue;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowRunTimeError(errno);
@@ -126,6 +163,12 @@ std::optional<FileIdentity> InputFile::Identity() const {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+std::optional<int64_t> InputFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {
     try {
@@ -141,8 +184,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Create(const Text& name) {
   if (fd_ >= 0) Close();
-  const int fd = ::open(FileNameToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowRunTimeError(errno);
+  const int fd = Blocking(OpenNow(FileNameToUtf8(name), O_WRONLY | O_CREAT | O_TRUNC));
+  if (fd < 0) ThrowRunTimeError(-fd);
   if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
   if (!buffer_) {
     ::close(fd);

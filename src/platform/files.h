@@ -65,7 +65,9 @@ class InputFile {
   // Unguarded: throws RunTimeError.
   void Open(const Text& name);
 
-  // Up to count bytes; fewer only at the end of the file. Throws on error.
+  // Up to count bytes; fewer only at the end of the file, or from a pipe
+  // what it holds so far. Throws on error, and ProgramExit when an end
+  // signal comes while a pipe keeps it waiting.
   size_t Read(uint8_t* buffer, size_t count);
   // Exactly count bytes, or RunTimeError 100 (read past the end).
   void ReadExact(uint8_t* buffer, size_t count);
@@ -73,9 +75,12 @@ class InputFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   std::optional<FileIdentity> Identity() const;
+  // The size of the open file now, if it can be looked up.
+  std::optional<int64_t> Size() const;
 
  private:
   int fd_ = -1;
+  bool mayWait_ = false;  // not a regular file: a read can wait for a writer
 };
 
 // Created or cut to 0 bytes. Writes are buffered in blocks; Flush and Close

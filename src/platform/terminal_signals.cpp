@@ -1,9 +1,11 @@
 #include "platform/terminal_signals.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace domavex {
@@ -84,6 +86,21 @@ void TerminalSignals::Uninstall() {
   gRestoreLength = 0;
   gHaveSavedModes = 0;
   installed_ = false;
+}
+
+// A resize stays blocked here and waits for the next key wait.
+bool TerminalSignals::WaitReadable(int fd) {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  for (const int s : kNoted) {
+    if (s != SIGWINCH) sigdelset(&mask, s);
+  }
+  pollfd readable{fd, POLLIN, 0};
+  while (gEndSignal == 0) {
+    // Readable, at its end or failing: the read that follows tells which.
+    if (ppoll(&readable, 1, nullptr, &mask) > 0 || errno != EINTR) return true;
+  }
+  return false;
 }
 
 int TerminalSignals::EndSignal() { return gEndSignal; }

@@ -27,6 +27,9 @@ class TerminalSignals {
   static int EndSignal();
   // True once after each resize.
   static bool TakeResize();
+  // Waits until fd can be read, hearing the end signals meanwhile: false
+  // when one has come. For files that may keep a reader waiting (a pipe).
+  static bool WaitReadable(int fd);
   // The signal mask to wait with: the noted signals unblocked.
   const sigset_t& WaitMask() const { return waitMask_; }
 

@@ -315,6 +315,47 @@ TEST_F(RunTest, EmptySourceRunsToTheNormalEnd) {
   EXPECT_TRUE(ui.windows.Empty());
 }
 
+// The source changed after the form looked up its size: the run window
+// shows the size of what it converts.
+TEST_F(RunTest, RunWindowShowsTheSizeOfTheSourceItOpens) {
+  test::WriteBytes(PlainPath(), Bytes(1000, 7));
+  conversion.form.conversionMode = "V";
+  conversion.form.sourceFileSize = 20000;
+  Run();
+  EXPECT_EQ(Shown(50, 11, 5), "1000 ");
+  EXPECT_EQ(Shown(50, 12, 5), "1000 ");
+
+  conversion.form.conversionMode = "E";
+  conversion.form.sourceFileSize = 20000;
+  Run();
+  EXPECT_EQ(Shown(50, 11, 5), "1080 ");
+}
+
+// The encrypted file changed after page 3 accepted its header: a file cut
+// below its header, or one that is foreign now, is refused and the plain
+// file is neither created nor cut.
+TEST_F(RunTest, HeaderNoLongerValidLeavesThePlainFileAlone) {
+  const Bytes old = test::RandomBytes(300, 9);
+  const Bytes header = HeaderA3();
+  Bytes foreign = header;
+  foreign[0] = 'X';
+  foreign.resize(500, 1);
+  for (const Bytes& cipher : {Bytes(header.begin(), header.begin() + 40), foreign}) {
+    test::WriteBytes(CipherPath(), cipher);
+    test::WriteBytes(PlainPath(), old);
+    terminal.Type(" ");
+    bool boxSeen = false;
+    terminal.SetBeforeKeyHook([&] {
+      boxSeen = test::ScreenRow(ui.console, 5, 10, 70).find("Falsche Datei") != std::string::npos;
+    });
+    Decrypt();
+    EXPECT_TRUE(boxSeen) << cipher.size();
+    EXPECT_EQ(test::ReadBytes(PlainPath()), old) << cipher.size();
+    EXPECT_EQ(conversion.run.bytesConverted, 0);
+    EXPECT_TRUE(ui.windows.Empty());
+  }
+}
+
 TEST_F(RunTest, RefusesATargetThatIsItsOwnSource) {
   const Bytes original = test::RandomBytes(5000, 5);
   test::WriteBytes(dir.Path("quelle"), original);

@@ -11,9 +11,12 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "core_fixture.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_signals.h"
 
 namespace domavex {
 namespace {
@@ -204,6 +207,73 @@ TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   EXPECT_TRUE(file.OpenGuarded(name, result));
   EXPECT_EQ(FileSizeOf(name), 5);
   EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
+}
+
+// Runs the open on another thread; if it still waits after two seconds, the
+// other end of the pipe is opened to set it free, and the test fails.
+bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd, const std::function<void()>& open) {
+  auto done = std::async(std::launch::async, open);
+  if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+  const int fd = ::open(pipe.c_str(), otherEnd | O_NONBLOCK);
+  done.wait();
+  if (fd >= 0) ::close(fd);
+  return false;
+}
+
+// A named pipe that nobody writes or reads must not stop the program at
+// its open: the form and the run would wait there, deaf to keys and signals.
+TEST(Files, NamedPipesDoNotWaitForTheirOtherEnd) {
+  test::TempDir dir;
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  IoResult result;
+  InputFile guarded;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { guarded.OpenGuarded(dir.Name("rohr"), result); }));
+  EXPECT_EQ(result.Take(), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(guarded.Read(&byte, 1), 0u) << "no writer: the end at once";
+  InputFile unguarded;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { unguarded.Open(dir.Name("rohr")); }));
+  guarded.Close();
+  unguarded.Close();
+  int code = 0;
+  EXPECT_TRUE(ReturnsAtOnce(pipe, O_RDONLY, [&] {
+    code = CodeOf([&] { OutputFile target; target.Create(dir.Name("rohr")); });
+  }));
+  EXPECT_EQ(code, ENXIO) << "no reader";
+}
+
+// A pipe gives what it holds so far, and while its writer stays silent an
+// end signal still ends the wait, as it ends the wait for a key.
+TEST(InputFile, EndSignalEndsTheWaitForASilentPipe) {
+  test::TempDir dir;
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = ::open(pipe.c_str(), O_RDWR);  // keeps the pipe open, writes little
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+  TerminalSignals signals;
+  signals.Install(STDIN_FILENO);
+  std::thread sender([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(::getpid(), SIGTERM);
+    // Unheard, the reads would wait for the pipe's end.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::close(writer);
+  });
+  InputFile file;
+  file.Open(dir.Name("rohr"));
+  uint8_t bytes[100];
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 3u);
+  int exitCode = 0;
+  try {
+    file.Read(bytes, sizeof bytes);
+  } catch (const ProgramExit& exit) {
+    exitCode = exit.exitCode;
+  }
+  sender.join();
+  signals.Uninstall();
+  EXPECT_EQ(exitCode, 128 + SIGTERM);
 }
 
 TEST(Files, IdentityFollowsLinksAndOtherPaths) {

@@ -256,3 +256,124 @@ e2e_send_as() {
     fi
   done
 }
+# Helpers for the fault tests.
+#
+#   e2e_start_logged [TERM] [C R]     e2e_start_in_shell with the program's
+#                                     standard error in $E2E_STDERR
+#   e2e_expect_end NAME CODE [TEXT]   the shell shows EXIT=CODE with the terminal
+#                                     modes restored, and standard error is TEXT
+#                                     (empty when not given)
+#   e2e_encrypt_form SOURCE TARGET    from page 1: V, both names, A and A3; the
+#                                     run starts
+#   e2e_wait_run                      until the run window counts
+#   e2e_gone PID                      true once the process no longer exists
+#   e2e_expect_prefix NAME PART FULL  PART is a prefix of FULL (the bytes up to
+#                                     its length are FULL's)
+
+E2E_STDERR=""
+E2E_SANE_MODES="isig icanon iexten echo ixon icrnl"
+
+e2e_start_logged() {
+  E2E_STDERR="$E2E_WORKDIR/.stderr"
+  : >"$E2E_STDERR"
+  rm -f "$E2E_WORKDIR/.modes" "$E2E_WORKDIR/.exit"
+  # The modes and the exit code go to files too: keys typed after the end
+  # are echoed into the screen's lines. Nor may they kill the shell.
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+"$E2E_PROGRAM" 2>"$E2E_STDERR"
+code=\$?
+trap '' INT QUIT TSTP
+stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' ' >"$E2E_WORKDIR/.modes"
+echo "\$code" >"$E2E_WORKDIR/.exit"
+cat "$E2E_WORKDIR/.modes"
+echo
+echo "EXIT=\$code"
+exec sleep 600
+SCRIPT
+  e2e_launch "${1:-tmux-256color}" "${2:-80}" "${3:-25}"
+}
+
+e2e_expect_end() {
+  local name=$1 code=$2 text=${3:-} modes word
+  e2e_wait_for "EXIT=" 15
+  [ "$(cat "$E2E_WORKDIR/.exit")" = "$code" ] ||
+    e2e_fail "$name: expected exit code $code, got $(cat "$E2E_WORKDIR/.exit")"
+  modes=" $(cat "$E2E_WORKDIR/.modes") "
+  for word in $E2E_SANE_MODES; do
+    case $modes in *" $word "*) ;; *) e2e_fail "$name: terminal mode $word not restored" ;; esac
+  done
+  [ "$(e2e_tmux display -p -t e2e '#{alternate_on}')" = 0 ] ||
+    e2e_fail "$name: still on the alternate screen"
+  [ "$(cat "$E2E_STDERR")" = "$text" ] ||
+    e2e_fail "$name: standard error is '$(cat "$E2E_STDERR")', expected '$text'"
+}
+
+e2e_encrypt_form() {
+  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+  e2e_keys v
+  e2e_wait_for "Name der zu verschlüsselenden Datei"
+  e2e_keys "$1" Enter "$2" Enter
+  e2e_wait_for "Eingabe des Verfahrens"
+  e2e_keys a
+  e2e_wait_for "Eingabe der Kodierungsart"
+  e2e_keys a 3
+}
+
+e2e_wait_run() { e2e_wait_for "Anzahl der Verschlüsselten Zeichen" "${1:-$E2E_TIMEOUT}"; }
+
+e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+e2e_expect_prefix() {
+  local name=$1 part=$2 full=$3 size
+  size=$(stat -c %s "$part")
+  [ "$size" -le "$(stat -c %s "$full")" ] || e2e_fail "$name: $part is longer than $full"
+  cmp -s -n "$size" "$part" "$full" || e2e_fail "$name: $part is not a prefix of $full"
+}
+
+#   e2e_expect_zeros_encrypted NAME PART REF
+#                                     REF is the whole encryption of zero bytes:
+#                                     PART holds REF's header and then only
+#                                     REF's first encrypted byte, repeated
+e2e_expect_zeros_encrypted() {
+  local name=$1 part=$2 ref=$3 size octal
+  size=$(stat -c %s "$part")
+  [ "$size" -ge 80 ] || e2e_fail "$name: $part holds $size bytes, less than a header"
+  cmp -s -n 80 "$part" "$ref" || e2e_fail "$name: $part does not begin with the header"
+  octal=$(od -An -to1 -j80 -N1 "$ref" | tr -d ' ')
+  cmp -s <(tail -c +81 "$part") <(head -c $((size - 80)) /dev/zero | tr '\0' "\\$octal") ||
+    e2e_fail "$name: $part holds bytes that are not the encryption of its source"
+}
+
+#   e2e_start_detached [PREFIX]       the program alone, no shell to show the
+#                                     end; PREFIX (e.g. "setsid -w") runs it;
+#                                     its exit code lands in $E2E_WORKDIR/.exit
+#                                     and its standard error in $E2E_STDERR
+#   e2e_program_pid_here              the program's id, found by its working
+#                                     directory
+e2e_start_detached() {
+  E2E_STDERR="$E2E_WORKDIR/.stderr"
+  : >"$E2E_STDERR"
+  rm -f "$E2E_WORKDIR/.exit"
+  # The shell outlives the hangup to note the exit code; the program sets
+  # its own handler for it.
+  cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+trap '' HUP
+${1:-} "$E2E_PROGRAM" 2>"$E2E_STDERR"
+echo \$? >"$E2E_WORKDIR/.exit"
+SCRIPT
+  e2e_launch tmux-256color 80 25
+}
+
+e2e_program_pid_here() {
+  local pid
+  for pid in $(pgrep -x domavex); do
+    [ "$(readlink "/proc/$pid/cwd")" = "$E2E_WORKDIR" ] && echo "$pid"
+  done
+}
+
+#   e2e_cleanup_all                   e2e_cleanup, and the tmux socket file
+#                                     that a killed server leaves behind
+e2e_cleanup_all() {
+  e2e_cleanup
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+}
