@@ -43,9 +43,11 @@ e2e_init() {
   trap e2e_cleanup EXIT
 }
 
+# A killed server leaves its socket file behind; it goes too.
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
   rm -rf "$E2E_WORKDIR"
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
 }
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
@@ -371,9 +373,3 @@ e2e_program_pid_here() {
   done
 }
 
-#   e2e_cleanup_all                   e2e_cleanup, and the tmux socket file
-#                                     that a killed server leaves behind
-e2e_cleanup_all() {
-  e2e_cleanup
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
-}

@@ -6,7 +6,6 @@
 # from hearing SIGTERM.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 mkfifo rohr
 head -c 5000 /dev/urandom >daten.bin

@@ -5,7 +5,6 @@
 # have moved on).
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 truncate -s 4G gross.bin
 head -c 1000 /dev/zero >null.bin

@@ -5,7 +5,6 @@
 # and the bytes converted so far.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 # Sparse: reading it costs no disk, and the run is still going when the signal comes.
 truncate -s 4G gross.bin

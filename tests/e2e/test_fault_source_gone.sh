@@ -7,7 +7,6 @@
 # foreign file and no plain file is written.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 head -c 20000 /dev/urandom >original.bin
 echo "alter Inhalt" >alt.txt

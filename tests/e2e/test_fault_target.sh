@@ -4,7 +4,6 @@
 # directory. The terminal is given back and nothing else is touched.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 head -c 20000 /dev/urandom >quelle.bin
 cp quelle.bin original.bin

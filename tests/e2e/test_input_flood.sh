@@ -9,7 +9,6 @@
 # directory.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-trap e2e_cleanup_all EXIT
 cd "$E2E_WORKDIR" || exit 1
 
 SEED=${E2E_SEED:-$(((RANDOM << 15) | RANDOM))}

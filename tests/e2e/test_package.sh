@@ -18,7 +18,7 @@ sock="domavex-package-$$"
 cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null || true
   dpkg -s domavex >/dev/null 2>&1 && dpkg -r domavex >/dev/null
-  rm -rf "$work"
+  rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
