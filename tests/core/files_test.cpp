@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,15 +68,29 @@ TEST(InputFile, GuardedOpenLeavesTheErrorNumber) {
   }
 }
 
+// Root reads every file, so the open is tried by a child that gives root
+// up first; its exit code carries the error number.
+int GuardedOpenCodeAsNobody(const Text& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    InputFile file;
+    IoResult result;
+    ::_exit(file.OpenGuarded(name, result) ? 0 : result.Take());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(InputFile, RefusedReadIs13) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   test::TempDir dir;
   test::WriteBytes(dir.Path("gesperrt"), {1});
-  std::filesystem::permissions(dir.Path("gesperrt"), std::filesystem::perms::none);
-  InputFile file;
-  IoResult result;
-  EXPECT_FALSE(file.OpenGuarded(dir.Name("gesperrt"), result));
-  EXPECT_EQ(result.Take(), 13);
+  namespace fs = std::filesystem;
+  fs::permissions(dir.Path("gesperrt").parent_path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir.Path("gesperrt"), fs::perms::none);
+  EXPECT_EQ(GuardedOpenCodeAsNobody(dir.Name("gesperrt")), 13);
 }
 
 TEST(InputFile, ReadPastTheEndIs100) {
