@@ -31,6 +31,8 @@ CursesTerminal::CursesTerminal(GlyphMode glyphs) : glyphs_(glyphs) {
   }
 }
 
+bool CursesTerminal::StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 CursesTerminal::~CursesTerminal() { Restore(); }
 
 // Each step pushes its undo; Restore runs them newest first.

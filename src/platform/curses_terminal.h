@@ -19,6 +19,9 @@ class CursesScreen;
 
 class CursesTerminal final : public TerminalDevice {
  public:
+  // The program talks to a person only through a terminal on its input.
+  static bool StandardInputIsTerminal();
+
   // Takes over the terminal on standard input and output. Throws
   // std::runtime_error when the terminal type is unknown.
   explicit CursesTerminal(GlyphMode glyphs);

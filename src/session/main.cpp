@@ -1,17 +1,24 @@
 // The program entry: the real terminal, one run of the program on it, and
 // the terminal given back before the process ends, whichever way it ends.
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "platform/curses_terminal.h"
+#include "platform/files.h"
 #include "platform/locale_setup.h"
 #include "platform/program_exit.h"
 #include "session/program.h"
 
 namespace {
+
+int ReportRunTimeError(domavex::CursesTerminal& terminal, int code) {
+  terminal.Restore();
+  std::fprintf(stderr, "Runtime error %d\n", code);
+  return code;
+}
 
 int Run(domavex::CursesTerminal& terminal) {
   auto program = std::make_unique<domavex::Program>(terminal);
@@ -20,9 +27,11 @@ int Run(domavex::CursesTerminal& terminal) {
     terminal.Restore();
     return exitCode;
   } catch (const domavex::RunTimeError& error) {
-    terminal.Restore();
-    std::fprintf(stderr, "Runtime error %d\n", error.code);
-    return error.code;
+    return ReportRunTimeError(terminal, error.code);
+  } catch (const std::bad_alloc&) {
+    // A window's memory that cannot be had ends the program like a failed
+    // file operation.
+    return ReportRunTimeError(terminal, domavex::RunTimeErrorCode(ENOMEM));
   } catch (const domavex::ProgramExit& exit) {
     terminal.Restore();
     return exit.exitCode;
@@ -32,7 +41,7 @@ int Run(domavex::CursesTerminal& terminal) {
 }  // namespace
 
 int main() {
-  if (!isatty(STDIN_FILENO)) {
+  if (!domavex::CursesTerminal::StandardInputIsTerminal()) {
     std::fputs("domavex: Die Standardeingabe ist kein Terminal.\n", stderr);
     return 1;
   }
