@@ -84,9 +84,16 @@ set -g default-terminal "$term"
 set -g remain-on-exit on
 set -g default-size ${columns}x${rows}
 CONF
-  e2e_tmux -f "$E2E_WORKDIR/.tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
-    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh" ||
-    e2e_fail "tmux did not start"
+  # A server killed just before may still be shutting down on the same
+  # socket ("server exited unexpectedly"); the start is tried again then.
+  local tries=0
+  until e2e_tmux -f "$E2E_WORKDIR/.tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
+    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 40 ] || e2e_fail "tmux did not start"
+    e2e_tmux kill-server 2>/dev/null
+    sleep 0.05
+  done
 }
 
 e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
