@@ -140,20 +140,16 @@ TEST_F(CodingPages, DirectEntryCountsNothingForFunctionAndEndKeys) {
   for (const Case& c : {Case{"F1", 0, scan::F1}, Case{"F2", 0, scan::F2}, Case{"F4", 0, scan::F4},
                         Case{"ESC", 27, 0}, Case{"F3", 0, scan::F3}, Case{"Up", 0, scan::Up}}) {
     SCOPED_TRACE(c.name);
-    ScriptedTerminal fresh;
-    Program p(fresh);
+    FreshProgram fresh;
     WriteFile("geheim.zul", Encrypted(kPlain, 1, 3));
-    fresh.Type("\re" "zurueck.txt\r" "geheim.zul\r" "5");
-    fresh.PressExtended(scan::Left);
-    fresh.PressExtended(scan::Ins);
-    fresh.Type("a");
-    fresh.Press({c.code, c.scanCode});
-    try {
-      RunProgram(p);
-    } catch (const ScriptExhausted&) {
-    }
-    EXPECT_EQ(p.conversion.form.codingType, "A5");
-    EXPECT_EQ(p.form.wrongCodingEntries, 0);
+    fresh.terminal.Type("\re" "zurueck.txt\r" "geheim.zul\r" "5");
+    fresh.terminal.PressExtended(scan::Left);
+    fresh.terminal.PressExtended(scan::Ins);
+    fresh.terminal.Type("a");
+    fresh.terminal.Press({c.code, c.scanCode});
+    fresh.RunScript();
+    EXPECT_EQ(fresh.program.conversion.form.codingType, "A5");
+    EXPECT_EQ(fresh.program.form.wrongCodingEntries, 0);
   }
 }
 

@@ -112,18 +112,14 @@ TEST_F(FormPages, EndKeysOnNamePagesAskWhetherToCheckTheEntries) {
   for (const Case& c : {Case{"ESC on page 2", 2, 27, 0}, Case{"F3 on page 2", 2, 0, scan::F3},
                         Case{"ESC on page 3", 3, 27, 0}, Case{"F3 on page 3", 3, 0, scan::F3}}) {
     SCOPED_TRACE(c.name);
-    ScriptedTerminal fresh;
-    Program p(fresh);
-    fresh.Press({kEnterKey, 0});
-    fresh.Type("e");
-    if (c.page == 3) fresh.Type("fehlt-nicht-geprueft\r");
-    fresh.Press({c.code, c.scanCode});
-    try {
-      RunProgram(p);
-    } catch (const ScriptExhausted&) {
-    }
-    EXPECT_EQ(ScreenRow(p.ui.console, 20, 21, 53), "Eingaben der Seite überprüfen ? j");
-    EXPECT_EQ(fresh.BeepCount(), 0) << "no file was tested";
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    fresh.terminal.Type("e");
+    if (c.page == 3) fresh.terminal.Type("fehlt-nicht-geprueft\r");
+    fresh.terminal.Press({c.code, c.scanCode});
+    fresh.RunScript();
+    EXPECT_EQ(ScreenRow(fresh.program.ui.console, 20, 21, 53), "Eingaben der Seite überprüfen ? j");
+    EXPECT_EQ(fresh.terminal.BeepCount(), 0) << "no file was tested";
   }
 }
 

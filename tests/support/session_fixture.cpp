@@ -36,6 +36,13 @@ std::string EncryptedHeader(uint8_t version, uint8_t method, uint8_t digit) {
   return header;
 }
 
+void FreshProgram::RunScript() {
+  try {
+    RunProgram(program);
+  } catch (const ScriptExhausted&) {
+  }
+}
+
 void SessionTest::SetUp() {
   std::random_device random;
   dir = std::filesystem::temp_directory_path() /

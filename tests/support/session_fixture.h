@@ -24,6 +24,15 @@ std::string HelpKeyLine(int topic, int field, int page, int marker, int pageCoun
 // letter index 0 ("A") and digit.
 std::string EncryptedHeader(uint8_t version, uint8_t method, uint8_t digit);
 
+// Another program of its own beside the fixture's, for a table of cases
+// in one test.
+struct FreshProgram {
+  ScriptedTerminal terminal;
+  Program program{terminal};
+  // Runs until the script has no more keys.
+  void RunScript();
+};
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override;
