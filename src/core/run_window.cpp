@@ -69,13 +69,9 @@ void EndRunWindow(Ui& ui, bool encrypting) {
 }
 
 void ShowSameFileRefusal(Ui& ui) {
-  Beep(ui);
-  OpenWindow(ui, 8, 10, 72, 15, 4, 0, "STOP");
-  WriteAt(ui, 1, 1, "Quelldatei und Zieldatei sind dieselbe Datei!"_cp);
-  WriteAt(ui, 1, 2, "Sie würde beim Anlegen der Zieldatei gelöscht."_cp);
-  WriteAt(ui, 1, 3, "Die Umwandlung wird nicht ausgeführt."_cp);
-  WaitForKey(ui);
-  CloseWindow(ui);
+  ShowStopBox(ui, {"Quelldatei und Zieldatei sind dieselbe Datei!"_cp,
+                   "Sie würde beim Anlegen der Zieldatei gelöscht."_cp,
+                   "Die Umwandlung wird nicht ausgeführt."_cp});
 }
 
 }  // namespace domavex

@@ -17,12 +17,8 @@ bool IsDirectEntryDecryption(const Program& program) {
 }
 
 void ShowWrongCodingType(Ui& ui) {
-  Beep(ui);
-  OpenWindow(ui, 8, 10, 72, 15, 4, 0, "STOP");
-  WriteAt(ui, 1, 1, "Die eingegebene Kodierungsart ist nicht korrekt!");
-  WriteAt(ui, 1, 2, "Geben Sie die richtige Kodierungsart ein.");
-  WaitForKey(ui);
-  CloseWindow(ui);
+  ShowStopBox(ui, {"Die eingegebene Kodierungsart ist nicht korrekt!",
+                   "Geben Sie die richtige Kodierungsart ein."});
   ui.keyState = KeyState::Accept;
 }
 

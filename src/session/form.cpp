@@ -186,14 +186,10 @@ void CipherNamePage(Program& program) {
 bool CheckOpenResult(Program& program, const Text& name) {
   const int code = program.ioResult.Take();
   if (code == 0) return false;
-  Ui& ui = program.ui;
-  Beep(ui);
-  OpenWindow(ui, 8, 10, 72, 15, 4, 0, "STOP");
-  WriteAt(ui, 1, 1, Text("Achtung, Massiver Fehler beim Öffnen der Datei "_cp) + name + "!");
-  WriteAt(ui, 1, 2, "Datei ist entweder nicht vorhanden oder defekt.");
-  WriteAt(ui, 1, 3, "IOResult = " + std::to_string(code));
-  WaitForKey(ui);
-  CloseWindow(ui);
+  const Text opening = Text("Achtung, Massiver Fehler beim Öffnen der Datei "_cp) + name + "!";
+  const Text result = "IOResult = " + std::to_string(code);
+  ShowStopBox(program.ui,
+              {opening, "Datei ist entweder nicht vorhanden oder defekt.", result});
   return true;
 }
 

@@ -86,6 +86,15 @@ void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view secon
   CloseWindow(ui);
 }
 
+void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines) {
+  Beep(ui);
+  OpenWindow(ui, 8, 10, 72, 15, 4, 0, "STOP");
+  int row = 1;
+  for (const std::string_view line : lines) WriteAt(ui, 1, row++, line);
+  WaitForKey(ui);
+  CloseWindow(ui);
+}
+
 void ShowInfoBox(Ui& ui) {
   OpenWindow(ui, 5, 5, 75, 18, 15, 1, "DOMAVEX 2.01");
   const int rows[] = {1, 2, 3, 5, 7, 8};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -18,6 +19,9 @@ bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer);
 void WaitForKey(Ui& ui);
 void ShowNotice(Ui& ui, std::string_view text);
 void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view second);
+// The red-on-black STOP box of a refusal: a beep, the lines from row 1 of
+// the box, then a key.
+void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines);
 void ShowInfoBox(Ui& ui);
 void WriteMakerLines(Ui& ui);
 
