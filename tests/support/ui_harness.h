@@ -12,6 +12,10 @@
 
 namespace domavex::test {
 
+// Keys for scripts: a character, or an extended key by its scan code.
+constexpr PcKey Ch(char c) { return {static_cast<uint8_t>(c), 0}; }
+constexpr PcKey Ext(uint8_t scanCode) { return {0, scanCode}; }
+
 struct ConsoleSnapshot {
   ScreenCells cells;
   WindowState state;  // window, cursor and text attribute

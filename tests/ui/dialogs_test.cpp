@@ -14,8 +14,8 @@ namespace {
 using test::AttributeAt;
 using test::ScreenRow;
 
-constexpr PcKey Ch(char c) { return {static_cast<uint8_t>(c), 0}; }
-constexpr PcKey Ext(uint8_t scanCode) { return {0, scanCode}; }
+using test::Ch;
+using test::Ext;
 constexpr PcKey kEnter = {13, 0}, kEsc = {27, 0};
 
 // The question window every caller opens; the prompt starts at screen

@@ -14,8 +14,8 @@ namespace {
 using test::AttributeRow;
 using test::ScreenRow;
 
-constexpr PcKey Ch(char c) { return {static_cast<uint8_t>(c), 0}; }
-constexpr PcKey Ext(uint8_t scanCode) { return {0, scanCode}; }
+using test::Ch;
+using test::Ext;
 constexpr PcKey kEnter = {13, 0}, kBackspace = {8, 0}, kEsc = {27, 0};
 
 std::string Repeat(const std::string& part, int count) {
