@@ -186,7 +186,11 @@ void CipherNamePage(Program& program) {
 bool CheckOpenResult(Program& program, const Text& name) {
   const int code = program.ioResult.Take();
   if (code == 0) return false;
-  const Text opening = Text("Achtung, Massiver Fehler beim Öffnen der Datei "_cp) + name + "!";
+  // Taken as a view first: clang 14 crashes on a string made straight from
+  // such a literal.
+  const std::string_view prefix = "Achtung, Massiver Fehler beim Öffnen der Datei "_cp;
+  Text opening(prefix);
+  opening.append(name).append("!");
   const Text result = "IOResult = " + std::to_string(code);
   ShowStopBox(program.ui,
               {opening, "Datei ist entweder nicht vorhanden oder defekt.", result});
