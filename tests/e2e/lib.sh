@@ -268,7 +268,10 @@ e2e_send_as() {
 # Helpers for the fault tests.
 #
 #   e2e_start_logged [TERM] [C R]     e2e_start_in_shell with the program's
-#                                     standard error in $E2E_STDERR
+#                                     standard error in $E2E_STDERR; the terminal
+#                                     starts with the modes $E2E_START_MODES
+#                                     (stty words) and must end with
+#                                     $E2E_SANE_MODES
 #   e2e_expect_end NAME CODE [TEXT]   the shell shows EXIT=CODE with the terminal
 #                                     modes restored, and standard error is TEXT
 #                                     (empty when not given)
@@ -280,15 +283,21 @@ e2e_send_as() {
 #                                     its length are FULL's)
 
 E2E_STDERR=""
-E2E_SANE_MODES="isig icanon iexten echo ixon icrnl"
+E2E_SANE_MODES=${E2E_SANE_MODES:-"isig icanon iexten echo ixon icrnl"}
+E2E_START_MODES=${E2E_START_MODES:-}
 
 e2e_start_logged() {
   E2E_STDERR="$E2E_WORKDIR/.stderr"
   : >"$E2E_STDERR"
   rm -f "$E2E_WORKDIR/.modes" "$E2E_WORKDIR/.exit"
   # The modes and the exit code go to files too: keys typed after the end
-  # are echoed into the screen's lines. Nor may they kill the shell.
+  # are echoed into the screen's lines. Nor may they kill the shell: a
+  # Ctrl+C that lands just as the program ends is caught (the program
+  # itself starts with the default actions), and the commands after it
+  # ignore such keys.
   cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
+trap : INT QUIT TSTP
+${E2E_START_MODES:+stty $E2E_START_MODES}
 "$E2E_PROGRAM" 2>"$E2E_STDERR"
 code=\$?
 trap '' INT QUIT TSTP
