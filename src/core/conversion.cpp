@@ -102,15 +102,21 @@ bool IsSameFile(const InputFile& source, const Text& targetName) {
   return target && target == source.Identity();
 }
 
+// Opens the source; one that is the target itself is refused (creating
+// the target would destroy it) and left closed.
+bool OpenSourceApartFromTarget(Ui& ui, InputFile& source, const Text& sourceName,
+                               const Text& targetName) {
+  source.Open(sourceName);
+  if (!IsSameFile(source, targetName)) return true;
+  source.Close();
+  ShowSameFileRefusal(ui);
+  return false;
+}
+
 void Encrypt(Ui& ui, Conversion& conversion) {
   FormValues& form = conversion.form;
   InputFile plain;
-  plain.Open(form.plainFileName);
-  if (IsSameFile(plain, form.cipherFileName)) {
-    plain.Close();
-    ShowSameFileRefusal(ui);
-    return;
-  }
+  if (!OpenSourceApartFromTarget(ui, plain, form.plainFileName, form.cipherFileName)) return;
   OutputFile cipher;
   cipher.Create(form.cipherFileName);
   TakeSizeOfOpenSource(form, plain);
@@ -126,12 +132,7 @@ void Encrypt(Ui& ui, Conversion& conversion) {
 void Decrypt(Ui& ui, Conversion& conversion) {
   FormValues& form = conversion.form;
   InputFile cipher;
-  cipher.Open(form.cipherFileName);
-  if (IsSameFile(cipher, form.plainFileName)) {
-    cipher.Close();
-    ShowSameFileRefusal(ui);
-    return;
-  }
+  if (!OpenSourceApartFromTarget(ui, cipher, form.cipherFileName, form.plainFileName)) return;
   TakeSizeOfOpenSource(form, cipher);
   OpenRunWindow(ui, form, false);
   // Steps over the header. The form has checked it, but the file may have
