@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t kPageDown = 15;
 constexpr uint8_t kPageUp = 3;
-constexpr uint8_t kEscape = 27;
 constexpr uint8_t kTitleAttribute = 0x7F;
 constexpr uint8_t kFrameAttribute = 0x27;
 constexpr int kToneCount = 10;
@@ -114,7 +113,7 @@ uint8_t ReadPagingKey(Ui& ui) {
     case scan::PgDn:
       return kPageDown;
     case 0x1B:
-      return kEscape;
+      return keycode::Escape;
     case scan::PgUp:
       return kPageUp;
     default:
@@ -155,7 +154,7 @@ void ShowHelp(Ui& ui, HelpState& help, int windowWidth, int windowHeight, int wi
         case kPageUp:
           PageBack(ui, help, w);
           break;
-        case kEscape:
+        case keycode::Escape:
           CloseAll(ui, help);
           open = false;
           break;

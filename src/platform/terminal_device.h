@@ -35,6 +35,11 @@ inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right
                          End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 }  // namespace scan
 
+// Character codes of the plain keys the program acts on.
+namespace keycode {
+inline constexpr uint8_t Backspace = 8, Enter = 13, Escape = 27;
+}  // namespace keycode
+
 class TerminalDevice {
  public:
   virtual ~TerminalDevice() = default;

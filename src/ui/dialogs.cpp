@@ -46,7 +46,7 @@ bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer) {
       const char echo = static_cast<char>(code);
       ui.console.WriteText(std::string_view(&echo, 1));
     }
-    if (!extended && code == 27) {
+    if (!extended && code == keycode::Escape) {
       ui.keyState = KeyState::Escape;
     } else if (extended && scanCode == scan::F3) {
       ui.keyState = KeyState::EndKey;
@@ -55,7 +55,7 @@ bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer) {
     }
     if (IsEndRequest(ui.keyState)) return false;
     if (extended) continue;
-    if (code == 13) code = defaultChar;
+    if (code == keycode::Enter) code = defaultChar;
     if (IsAnswer(code)) return code == 'J' || code == 'j';
   }
 }

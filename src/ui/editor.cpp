@@ -7,10 +7,6 @@
 namespace domavex {
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEscape = 27;
-
 class FieldEditor {
  public:
   FieldEditor(Ui& ui, int column, int row, int width, Text& text)
@@ -23,7 +19,7 @@ class FieldEditor {
     while (!over_) {
       ui_.console.PlaceCursor(cursor_ + 1, row_ + 1);
       const uint8_t code = ui_.console.ReadKeyCode();
-      if (code == kEnter) {
+      if (code == keycode::Enter) {
         End(KeyState::Accept);
       } else if (code >= 32) {
         Type(code);
@@ -71,9 +67,9 @@ class FieldEditor {
   void Control(uint8_t code) {
     const int pos = Pos();
     switch (code) {
-      case kEnter: return End(KeyState::Accept);
-      case kEscape: return End(KeyState::Escape);
-      case kBackspace:
+      case keycode::Enter: return End(KeyState::Accept);
+      case keycode::Escape: return End(KeyState::Escape);
+      case keycode::Backspace:
         if (pos >= 2) {
           text_.erase(static_cast<size_t>(pos - 2), 1);
           --cursor_;
