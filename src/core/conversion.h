@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/cipher.h"
+#include "format/cipher.h"
 #include "core/form_values.h"
 #include "core/header.h"
 

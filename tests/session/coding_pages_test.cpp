@@ -1,7 +1,7 @@
 // Pages 4 and 5 and the session around them, through the real program.
 #include <gtest/gtest.h>
 
-#include "core/cipher.h"
+#include "format/cipher.h"
 #include "support/screen.h"
 #include "support/session_fixture.h"
 
