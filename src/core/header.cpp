@@ -18,13 +18,22 @@ void ShowForeignFile(Ui& ui) {
 }
 
 // A letter index above 9 or a digit outside 1 to 9 is none the program
-// writes: the value from before is kept.
+// writes: the value from before is kept. Not so for the coding type a
+// direct-entry file asks for, which is made of its own bytes alone, so that
+// no earlier file's letter or digit can open it.
 void TakeFields(const HeaderBytes& bytes, HeaderState& header, FormValues& form) {
   const uint8_t version = bytes[kVersionByte];
   if (version == 1 || version == 2) header.headerVersion = version;
   form.decryptionMethod = Text(IsDirectEntry(bytes) ? kDirectEntry : kAutomatic);
-  if (const auto letter = HeaderLetter(bytes)) header.headerCodingType = Text(1, *letter);
-  if (const auto digit = HeaderDigit(bytes)) header.codingDigitText = Text(1, *digit);
+  const auto letter = HeaderLetter(bytes);
+  const auto digit = HeaderDigit(bytes);
+  if (digit) header.codingDigitText = Text(1, *digit);
+  if (IsDirectEntry(bytes)) {
+    header.headerCodingType =
+        (letter ? Text(1, *letter) : Text()) + (digit ? Text(1, *digit) : Text());
+    return;
+  }
+  if (letter) header.headerCodingType = Text(1, *letter);
   header.headerCodingType += header.codingDigitText;
 }
 

@@ -37,6 +37,8 @@ std::optional<char> HeaderDigit(const HeaderBytes& bytes) {
 
 // Version 2 files are decrypted with the variant their coding type names,
 // and only "A1" to "A9" name one; version 1 files always use variant 1.
+// A direct-entry file must name a coding type that can be typed, or no
+// entry could ever open it.
 HeaderFault JudgeHeader(const uint8_t* bytes, size_t count) {
   if (count < kHeaderSize) return HeaderFault::TooShort;
   if (std::string_view(reinterpret_cast<const char*>(bytes), kFormatMark.size()) != kFormatMark) {
@@ -48,6 +50,10 @@ HeaderFault JudgeHeader(const uint8_t* bytes, size_t count) {
   const bool letterA = bytes[kLetterByte] == 0;
   const bool digit = IsDigitValue(bytes[kDigitByte]);
   if (version == 2 && !(letterA && digit)) return HeaderFault::CodingTypeNotDecryptable;
+  const bool letter = bytes[kLetterByte] < kCodingLetters.size();
+  if (bytes[kMethodByte] != 0 && !(letter && digit)) {
+    return HeaderFault::DirectEntryCodingTypeOutOfRange;
+  }
   return HeaderFault::None;
 }
 
@@ -65,6 +71,8 @@ std::string_view HeaderFaultReason(HeaderFault fault) {
       return "unknown minor version";
     case HeaderFault::CodingTypeNotDecryptable:
       return "coding type not one of A1 to A9";
+    case HeaderFault::DirectEntryCodingTypeOutOfRange:
+      return "direct entry with a coding type that cannot be typed";
   }
   return "unknown fault";
 }

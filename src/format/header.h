@@ -41,6 +41,7 @@ enum class HeaderFault {
   UnknownVersion,
   UnknownMinorVersion,
   CodingTypeNotDecryptable,
+  DirectEntryCodingTypeOutOfRange,
 };
 
 // The verdict on the first count bytes of a file (all of it when shorter

@@ -60,6 +60,14 @@ TEST(JudgeHeader, GivesTheReasonForEachHeader) {
        HeaderFault::CodingTypeNotDecryptable},
       {"version 2, digit 0", HeaderOf({'Z', 'U', 'L', 2, 0, 0, 0, 0}), 80,
        HeaderFault::CodingTypeNotDecryptable},
+      // Direct entry asks for a coding type no entry can equal.
+      {"version 1, direct, digit 0", HeaderOf({'Z', 'U', 'L', 1, 0, 1, 0, 0}), 80,
+       HeaderFault::DirectEntryCodingTypeOutOfRange},
+      {"version 1, direct, digit 10", HeaderOf({'Z', 'U', 'L', 1, 0, 1, 0, 10}), 80,
+       HeaderFault::DirectEntryCodingTypeOutOfRange},
+      {"version 1, direct, letter 10", HeaderOf({'Z', 'U', 'L', 1, 0, 7, 10, 3}), 80,
+       HeaderFault::DirectEntryCodingTypeOutOfRange},
+      {"version 1, direct, J9", HeaderOf({'Z', 'U', 'L', 1, 0, 1, 9, 9}), 80, HeaderFault::None},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JudgeHeader(c.bytes.data(), c.count), c.fault) << c.what;
