@@ -1,0 +1,94 @@
+// Files as a command-line tool streams them: a source read in blocks, a
+// target written in blocks, and a new target written under a temporary
+// name in its own folder and renamed into place only when it is complete.
+// Failures throw FileError with the system's error number; an end signal
+// heard while a pipe or terminal keeps a read or write waiting throws
+// EndRequested. Paths are the machine's own (UTF-8), as given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/end_signals.h"
+#include "platform/files.h"
+
+namespace domavex {
+
+struct FileError {
+  int errnoValue;
+};
+struct EndRequested {
+  int signal;
+};
+
+// The system's text for an error number.
+std::string ErrorText(int errnoValue);
+
+struct FileStatus {
+  FileIdentity identity;
+  bool regular = false;
+  bool directory = false;
+  uint32_t mode = 0;  // permission bits
+  int64_t size = 0;
+};
+// Follows links; nothing when the name leads nowhere.
+std::optional<FileStatus> StatusOfPath(const std::string& path);
+// Whether standard error is a terminal, for a progress display.
+bool StandardErrorIsTerminal();
+// Writes the bytes to standard error at once, as far as it takes them.
+void WriteStandardError(const std::string& text);
+
+class StreamSource {
+ public:
+  StreamSource() = default;
+  StreamSource(const StreamSource&) = delete;
+  StreamSource& operator=(const StreamSource&) = delete;
+  ~StreamSource();
+
+  void Open(const std::string& path);  // a directory is refused with EISDIR
+  void UseStandardInput();
+  FileStatus Status() const;
+  // Up to count bytes; fewer only at the end of the source.
+  size_t Read(uint8_t* buffer, size_t count, EndSignals& signals);
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool mayWait_ = false;
+};
+
+class StreamTarget {
+ public:
+  StreamTarget() = default;
+  StreamTarget(const StreamTarget&) = delete;
+  StreamTarget& operator=(const StreamTarget&) = delete;
+  ~StreamTarget();  // a temporary file not yet put in place is removed
+
+  void UseStandardOutput();
+  FileStatus Status() const;
+  // An existing file that is no regular file (a device, a pipe): written
+  // where it is, as renaming onto it would replace the node itself.
+  void OpenInPlace(const std::string& path);
+  // A new file under a temporary name in folder, created with mode (less
+  // the umask), then given exactly exactMode when there is one.
+  void CreateTemporary(const std::string& folder, uint32_t mode, std::optional<uint32_t> exactMode);
+  // Reserves disk space for size bytes ahead, where the file system can.
+  void Reserve(int64_t size);
+  void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
+  // Closes the file; a temporary one is renamed to path, replacing an
+  // existing file only when replace is set (EEXIST otherwise).
+  void Finish(const std::string& path, bool replace);
+  // The temporary file's path while there is one, for tests and messages.
+  const std::string& TemporaryPath() const { return temporary_; }
+
+ private:
+  void Discard();
+  int fd_ = -1;
+  bool owned_ = false;
+  bool mayWait_ = false;
+  std::string temporary_;
+};
+
+}  // namespace domavex
