@@ -84,8 +84,10 @@ void OpenTarget(const Options& options, const Job& job, const FileStatus& source
     return;
   }
   if (existing && !options.force) throw Failure{job.target + " exists (-f replaces it)"};
+  // Standard input counts as a stream even when it is redirected from a file.
+  const bool regularSource = sourceStatus.regular && job.source != kStandardStream;
   const TargetModes modes =
-      ModesForTarget(sourceStatus.regular ? std::optional(sourceStatus.mode) : std::nullopt,
+      ModesForTarget(regularSource ? std::optional(sourceStatus.mode) : std::nullopt,
                      existing ? std::optional(existing->mode) : std::nullopt);
   target.CreateTemporary(FolderOf(job.target), modes.create, modes.exact);
   if (sourceStatus.regular && sourceStatus.size >= kReserveFrom) {

@@ -15,7 +15,7 @@ struct TargetModes {
 // A new target takes its source's read and write bits, or 0600 when the
 // source is no regular file (standard input, a device). A target that
 // replaces an existing file keeps that file's mode less the read and write
-// bits the source lacks: narrowed, never widened.
+// bits the source lacks: narrowed, never widened (execute bits stay).
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode);
 
