@@ -77,6 +77,7 @@ int RunZul(const Options& options, EndSignals& signals) {
   } catch (const EndRequested& end) {
     return 128 + end.signal;
   }
+  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
   return allDone ? kAllDone : kSomeFailed;
 }
 

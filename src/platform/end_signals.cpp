@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace domavex {
 namespace {
+
+constexpr int64_t kLookEvery = 5'000'000;  // nanoseconds
 
 sigset_t EndSet() {
   sigset_t set;
@@ -32,6 +35,13 @@ EndSignals::~EndSignals() {
 }
 
 int EndSignals::Noted() {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  if (noted_ != 0 || now - lastLook_ < kLookEvery) return noted_;
+  lastLook_ = now;
+  return NotedNow();
+}
+
+int EndSignals::NotedNow() {
   if (noted_ != 0 || fd_ < 0) return noted_;
   signalfd_siginfo info{};
   if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -42,11 +52,11 @@ int EndSignals::Noted() {
 
 bool EndSignals::WaitFor(int fd, short events) {
   for (;;) {
-    if (Noted() != 0) return false;
+    if (NotedNow() != 0) return false;
     pollfd fds[2] = {{fd, events, 0}, {fd_, POLLIN, 0}};
     const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, -1);
     if (ready < 0 && errno != EINTR) return true;  // the read or write reports the fault
-    if (fds[0].revents != 0) return Noted() == 0;
+    if (fds[0].revents != 0) return NotedNow() == 0;
   }
 }
 

@@ -5,6 +5,8 @@
 // what it created before it ends.
 #pragma once
 
+#include <cstdint>
+
 namespace domavex {
 
 class EndSignals {
@@ -14,8 +16,11 @@ class EndSignals {
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  // The end signal that has come, or 0; once one has come, it stays.
+  // The end signal that has come, or 0; once one has come, it stays. Looks
+  // at most every few milliseconds, so that a run of many small files pays
+  // nothing for it; NotedNow always looks.
   int Noted();
+  int NotedNow();
   // Waits until fd can be read (or written): false when an end signal came first.
   bool WaitReadable(int fd);
   bool WaitWritable(int fd);
@@ -24,6 +29,7 @@ class EndSignals {
   bool WaitFor(int fd, short events);
   int fd_ = -1;
   int noted_ = 0;
+  int64_t lastLook_ = 0;  // steady clock, nanoseconds
 };
 
 }  // namespace domavex

@@ -16,6 +16,8 @@ namespace {
 // A write to a pipe or terminal goes out in pieces no larger than a pipe
 // holds, so that a waiting write hears the end signals between them.
 constexpr size_t kWaitingWritePiece = size_t{64} << 10;
+// Below this, advice to the kernel costs more than it saves.
+constexpr int64_t kLargeFile = int64_t{1} << 20;
 
 [[noreturn]] void Fail(int errnoValue) { throw FileError{errnoValue}; }
 
@@ -34,10 +36,11 @@ FileStatus StatusOfDescriptor(int fd) {
 // A name no other run picks: the process and the moment, tried again on
 // the rare clash.
 std::string TemporaryName(const std::string& folder, int attempt) {
+  static const pid_t process = ::getpid();
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::string name = folder.empty() ? std::string(".") : folder;
   if (name.back() != '/') name += '/';
-  name += ".zul-" + std::to_string(::getpid()) + "-" + std::to_string(now) + "-" +
+  name += ".zul-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
           std::to_string(attempt) + ".tmp";
   return name;
 }
@@ -83,22 +86,22 @@ void StreamSource::Open(const std::string& path) {
   if (fd < 0) Fail(errno);
   fd_ = fd;
   owned_ = true;
-  const FileStatus status = StatusOfDescriptor(fd);
-  if (status.directory) Fail(EISDIR);
-  mayWait_ = !status.regular;
-  // Non-blocking only so that opening a pipe cannot hang; reads of a pipe
-  // wait through poll, where the end signals are heard.
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(errno);
-  if (status.regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  status_ = StatusOfDescriptor(fd);
+  if (status_.directory) Fail(EISDIR);
+  mayWait_ = !status_.regular;
+  // Non-blocking only so that opening a pipe cannot hang (a regular file
+  // ignores the flag); reads of a pipe wait through poll, where the end
+  // signals are heard.
+  if (mayWait_ && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(errno);
+  if (status_.size >= kLargeFile) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void StreamSource::UseStandardInput() {
   fd_ = STDIN_FILENO;
   owned_ = false;
-  mayWait_ = !StatusOfDescriptor(fd_).regular;
+  status_ = StatusOfDescriptor(fd_);
+  mayWait_ = !status_.regular;
 }
-
-FileStatus StreamSource::Status() const { return StatusOfDescriptor(fd_); }
 
 size_t StreamSource::Read(uint8_t* buffer, size_t count, EndSignals& signals) {
   size_t done = 0;
@@ -111,6 +114,9 @@ size_t StreamSource::Read(uint8_t* buffer, size_t count, EndSignals& signals) {
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+    // A regular file that gives less than asked is at its end: one read
+    // fewer per small file.
+    if (!mayWait_ && done < count) break;
   }
   return done;
 }
@@ -140,8 +146,28 @@ void StreamTarget::OpenInPlace(const std::string& path) {
   mayWait_ = !StatusOfDescriptor(fd).regular;
 }
 
+// Tried first: a file without a name in folder, which nothing can see and
+// which nothing is left of however the run ends; a file system without
+// them gets a named temporary file instead.
 void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode,
                                    std::optional<uint32_t> exactMode) {
+  const std::string place = folder.empty() ? std::string(".") : folder;
+  const int unnamed = ::open(place.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (unnamed >= 0) {
+    fd_ = unnamed;
+    owned_ = true;
+    unnamed_ = true;
+    folder_ = place;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    Fail(errno);
+  } else {
+    CreateNamed(place, mode);
+  }
+  mayWait_ = false;
+  if (exactMode && ::fchmod(fd_, *exactMode) != 0) Fail(errno);
+}
+
+void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {
   for (int attempt = 0;; ++attempt) {
     const std::string name = TemporaryName(folder, attempt);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -149,11 +175,16 @@ void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode,
     if (fd < 0) Fail(errno);
     fd_ = fd;
     owned_ = true;
-    mayWait_ = false;
     temporary_ = name;
-    break;
+    return;
   }
-  if (exactMode && ::fchmod(fd_, *exactMode) != 0) Fail(errno);
+}
+
+// Gives the unnamed file the name path; EEXIST when there is one.
+int StreamTarget::LinkUnnamed(const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
 }
 
 // A failed reservation is no error: the writes meet whatever the disk says.
@@ -180,6 +211,21 @@ void StreamTarget::Write(const uint8_t* bytes, size_t count, EndSignals& signals
 }
 
 void StreamTarget::Finish(const std::string& path, bool replace) {
+  if (unnamed_) {
+    // Linked under a name of its own first when it replaces a file, so
+    // that the rename puts it in place in one step.
+    int failure = 0;
+    for (int attempt = 0; replace; ++attempt) {
+      const std::string name = TemporaryName(folder_, attempt);
+      failure = LinkUnnamed(name);
+      if (failure == EEXIST && attempt < 100) continue;
+      if (failure == 0) temporary_ = name;
+      break;
+    }
+    if (!replace) failure = LinkUnnamed(path);
+    if (failure != 0) Fail(failure);
+    unnamed_ = false;
+  }
   if (owned_ && fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;

@@ -49,11 +49,13 @@ class StreamSource {
 
   void Open(const std::string& path);  // a directory is refused with EISDIR
   void UseStandardInput();
-  FileStatus Status() const;
+  // As the source was when it was opened.
+  const FileStatus& Status() const { return status_; }
   // Up to count bytes; fewer only at the end of the source.
   size_t Read(uint8_t* buffer, size_t count, EndSignals& signals);
 
  private:
+  FileStatus status_;
   int fd_ = -1;
   bool owned_ = false;
   bool mayWait_ = false;
@@ -71,23 +73,25 @@ class StreamTarget {
   // An existing file that is no regular file (a device, a pipe): written
   // where it is, as renaming onto it would replace the node itself.
   void OpenInPlace(const std::string& path);
-  // A new file under a temporary name in folder, created with mode (less
-  // the umask), then given exactly exactMode when there is one.
+  // A new file in folder, without a name or under a temporary one, created
+  // with mode (less the umask), then given exactly exactMode when there is one.
   void CreateTemporary(const std::string& folder, uint32_t mode, std::optional<uint32_t> exactMode);
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
-  // Closes the file; a temporary one is renamed to path, replacing an
-  // existing file only when replace is set (EEXIST otherwise).
+  // Closes the file; a new one gets the name path, replacing an existing
+  // file only when replace is set (EEXIST otherwise).
   void Finish(const std::string& path, bool replace);
-  // The temporary file's path while there is one, for tests and messages.
-  const std::string& TemporaryPath() const { return temporary_; }
 
  private:
   void Discard();
+  void CreateNamed(const std::string& folder, uint32_t mode);
+  int LinkUnnamed(const std::string& path);
   int fd_ = -1;
   bool owned_ = false;
   bool mayWait_ = false;
+  bool unnamed_ = false;  // a file without a name yet (O_TMPFILE)
+  std::string folder_;
   std::string temporary_;
 };
 

@@ -1,13 +1,10 @@
-// An end signal in the middle of a conversion: zul removes its temporary
-// file and ends with 128 + the signal, leaving no target.
+// An end signal in the middle of a conversion: zul ends with 128 + the
+// signal and leaves neither a target nor a temporary file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "zul_runner.h"
 
@@ -16,10 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The temporary file, once zul has written into it.
-bool HasWrittenTemporary(const fs::path& folder) {
-  for (const auto& name : NamesIn(folder)) {
-    if (name.starts_with(".zul-") && fs::file_size(folder / name) > 0) return true;
+// Whether the process holds a file in folder open (its target, named or not).
+bool WritesInto(pid_t pid, const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path(), ignored).string().starts_with(folder.string() + "/"))
+      return true;
   }
   return false;
 }
@@ -41,15 +40,13 @@ TEST(ZulSignals, EndSignalDuringAConversionLeavesNoTargetAndNoTemporaryFile) {
       ::_exit(127);
     }
     ::close(feed[0]);
-    // More than a block, so that some of it reaches the temporary file;
-    // the pipe stays open, so the conversion is still going on.
-    const std::string block(size_t{1} << 20, 'x');
-    ASSERT_EQ(::write(feed[1], block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!HasWrittenTemporary(folder.Path()) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(HasWrittenTemporary(folder.Path())) << "zul never started writing";
+    // Once the pipe has taken more than it holds plus a few blocks, zul has
+    // read and written some of it; the pipe stays open, so the conversion
+    // is still going on.
+    const size_t holds = static_cast<size_t>(::fcntl(feed[1], F_GETPIPE_SZ));
+    const std::string bytes(holds + (size_t{1} << 20), 'x');
+    ASSERT_EQ(::write(feed[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(WritesInto(pid, fs::canonical(folder.Path())));
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
