@@ -31,6 +31,7 @@ files=(/usr/bin/domavex /usr/share/domavex/hilfdoma /usr/share/man/man1/domavex.
 [ -f "$root/README.md" ] && files+=(/usr/share/doc/domavex/README.md)
 for f in "${files[@]}"; do [ -f "$f" ] || fail "the package did not install $f"; done
 [ -x /usr/bin/domavex ] || fail "/usr/bin/domavex is not executable"
+/usr/bin/zul --version | grep -q '^zul ' || fail "/usr/bin/zul does not run"
 [ ! -e /usr/bin/hilfdoma ] || fail "a help file beside the executable would hide the data directory"
 
 # --- the installed program in tmux, 80 x 25, from an empty directory ---
