@@ -1,5 +1,5 @@
-// The permission bits a target gets, in one place: a converted file is no
-// more readable than the file it came from.
+// The permission bits of zul's target, by the file layer's rule: a
+// converted file is no more readable than the file it came from.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,10 @@ struct TargetModes {
 };
 
 // A new target takes its source's read and write bits, or 0600 when the
-// source is no regular file (standard input, a device). A target that
-// replaces an existing file keeps that file's mode less the read and write
-// bits the source lacks: narrowed, never widened (execute bits stay).
+// source is no regular file (standard input, a device). zul replaces a file
+// with a new one, which keeps the old file's mode less the read and write
+// bits the source lacks: created private, then given that mode before any
+// byte is written.
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode);
 
