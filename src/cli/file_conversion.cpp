@@ -89,7 +89,8 @@ void OpenTarget(const Options& options, const Job& job, const FileStatus& source
   const TargetModes modes =
       ModesForTarget(regularSource ? std::optional(sourceStatus.mode) : std::nullopt,
                      existing ? std::optional(existing->mode) : std::nullopt);
-  target.CreateTemporary(FolderOf(job.target), modes.create, modes.exact);
+  target.CreateTemporary(FolderOf(job.target), modes.create);
+  if (existing) target.TakeOverFrom(*existing, *modes.exact);
   if (sourceStatus.regular && sourceStatus.size >= kReserveFrom) {
     target.Reserve(sourceStatus.size + static_cast<int64_t>(kHeaderSize));
   }

@@ -23,8 +23,12 @@ constexpr int64_t kLargeFile = int64_t{1} << 20;
 
 FileStatus StatusFrom(const struct stat& st) {
   return {FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
-          S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<uint32_t>(st.st_mode & 07777),
-          static_cast<int64_t>(st.st_size)};
+          S_ISREG(st.st_mode),
+          S_ISDIR(st.st_mode),
+          static_cast<uint32_t>(st.st_mode & 07777),
+          static_cast<int64_t>(st.st_size),
+          static_cast<uint32_t>(st.st_uid),
+          static_cast<uint32_t>(st.st_gid)};
 }
 
 FileStatus StatusOfDescriptor(int fd) {
@@ -149,8 +153,7 @@ void StreamTarget::OpenInPlace(const std::string& path) {
 // Tried first: a file without a name in folder, which nothing can see and
 // which nothing is left of however the run ends; a file system without
 // them gets a named temporary file instead.
-void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode,
-                                   std::optional<uint32_t> exactMode) {
+void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode) {
   const std::string place = folder.empty() ? std::string(".") : folder;
   const int unnamed = ::open(place.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (unnamed >= 0) {
@@ -164,7 +167,15 @@ void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode,
     CreateNamed(place, mode);
   }
   mayWait_ = false;
-  if (exactMode && ::fchmod(fd_, *exactMode) != 0) Fail(errno);
+}
+
+void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
+  if (::fchown(fd_, replaced.owner, replaced.group) != 0) {
+    // Not allowed to give it away: it stays the user's own. Where its group
+    // cannot be kept either, the group bits were meant for another group.
+    if (::fchown(fd_, static_cast<uid_t>(-1), replaced.group) != 0) mode &= ~uint32_t{070};
+  }
+  if (::fchmod(fd_, mode) != 0) Fail(errno);
 }
 
 void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {

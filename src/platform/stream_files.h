@@ -32,6 +32,8 @@ struct FileStatus {
   bool directory = false;
   uint32_t mode = 0;  // permission bits
   int64_t size = 0;
+  uint32_t owner = 0;
+  uint32_t group = 0;
 };
 // Follows links; nothing when the name leads nowhere.
 std::optional<FileStatus> StatusOfPath(const std::string& path);
@@ -74,8 +76,11 @@ class StreamTarget {
   // where it is, as renaming onto it would replace the node itself.
   void OpenInPlace(const std::string& path);
   // A new file in folder, without a name or under a temporary one, created
-  // with mode (less the umask), then given exactly exactMode when there is one.
-  void CreateTemporary(const std::string& folder, uint32_t mode, std::optional<uint32_t> exactMode);
+  // with mode (less the umask).
+  void CreateTemporary(const std::string& folder, uint32_t mode);
+  // For a new file that is to replace replaced: its owner and group where
+  // the system allows (a user cannot give a file away), then exactly mode.
+  void TakeOverFrom(const FileStatus& replaced, uint32_t mode);
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);

@@ -1,6 +1,7 @@
 // A target is no more readable than its source.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/target_mode.h"
 #include "zul_runner.h"
@@ -73,6 +74,23 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
     ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", "a.txt.zul"}, {}}).status, 0);
     EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected);
   }
+}
+
+// Only root can give a file to another user, so only root can show it.
+TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
+  ScratchFolder folder;
+  WriteWhole(folder.Path() / "a.txt", "Inhalt");
+  fs::permissions(folder.Path() / "a.txt", fs::perms(0600));
+  WriteWhole(folder.Path() / "a.txt.zul", "alt");
+  ASSERT_EQ(::chown((folder.Path() / "a.txt.zul").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "a.txt"}, {}}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((folder.Path() / "a.txt.zul").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_size, 86);
 }
 
 }  // namespace
