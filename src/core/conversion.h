@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "format/cipher.h"
 #include "core/form_values.h"
 #include "core/header.h"
+#include "format/cipher.h"
 
 namespace domavex {
 
