@@ -153,7 +153,9 @@ void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16
   if (ui.console.IsKeyWaiting()) {
     if (help.searchTooLong) ShowAbortMessage(ui);
     marker = SearchAborted;
-    ui.console.ReadKeyCode();  // one code only: a scan code stays waiting
+    // The whole key goes: a scan code left waiting would reach the line
+    // editor as a character ("P" for Down, ";" for F1).
+    if (ui.console.ReadKeyCode() == 0) ui.console.ReadKeyCode();
     return;
   }
   if (!found) {

@@ -116,14 +116,24 @@ TEST_F(HelpTest, LongSearchMessageStaysUntilTheKey) {
   EXPECT_EQ(help.searchWraps, 0);
 }
 
-TEST_F(HelpTest, AbortDropsOneCodeOfAnExtendedKey) {
+// The key that breaks the lookup off goes whole, both codes of an extended
+// key; the key after it stays waiting.
+TEST_F(HelpTest, AbortDropsTheWholeKey) {
+  struct Case {
+    const char* name;
+    PcKey key;
+  } cases[] = {{"F1", {0, scan::F1}}, {"Down", {0, scan::Down}}, {"x", {'x', 0}}};
   OpenLines(test::WorkedExample());
-  terminal.PressExtended(scan::F1);
-  int16_t marker = NoMarker;
-  FindHelpPage(ui, help, 1, 3, 1, marker);
-  EXPECT_EQ(marker, SearchAborted);
-  ASSERT_TRUE(ui.console.IsKeyWaiting());
-  EXPECT_EQ(ui.console.ReadKeyCode(), scan::F1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal.Press(c.key);
+    terminal.Press({'z', 0});
+    int16_t marker = NoMarker;
+    FindHelpPage(ui, help, 1, 3, 1, marker);
+    EXPECT_EQ(marker, SearchAborted);
+    ASSERT_EQ(terminal.PendingKeys(), 1u);
+    EXPECT_EQ(ui.console.ReadKeyCode(), 'z');
+  }
 }
 
 TEST_F(HelpTest, PageCountAndMarkerKeepTheirValueUnlessReadable) {

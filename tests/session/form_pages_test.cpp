@@ -92,6 +92,23 @@ TEST_F(FormPages, ForeignFileOnPageThreeShowsFalscheDateiAndStays) {
   EXPECT_EQ(Row(17, 6, 14), "fremd.bin");
 }
 
+// A key typed ahead breaks the help's lookup off and goes whole: nothing
+// of an extended key is left for the field to take as a character.
+TEST_F(FormPages, KeyThatBreaksOffTheHelpTypesNothing) {
+  for (const uint8_t breaking : {scan::Down, scan::F1}) {
+    SCOPED_TRACE(int(breaking));
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    fresh.terminal.Type("v");
+    fresh.terminal.PressExtended(scan::F1);  // on the empty name: its help
+    fresh.terminal.PressExtended(breaking);
+    fresh.RunScript();
+    EXPECT_EQ(fresh.program.conversion.form.plainFileName, "");
+    EXPECT_EQ(ScreenRow(fresh.program.ui.console, 11, 6, 8), "...");
+    EXPECT_EQ(fresh.program.form.formPage, 2);
+  }
+}
+
 TEST_F(FormPages, LeadingBlanksInANameAreKept) {
   WriteFile("  klar.txt", "abc");
   Type("v");
