@@ -37,6 +37,14 @@ bool NameTheSameFile(const Text& first, const Text& second) {
   return a && a == IdentityOf(second);
 }
 
+// Wrong coding types count against one encrypted file: another file
+// starts with none. A file whose identity cannot be told keeps the count.
+void CountWrongEntriesFor(FormState& form, const std::optional<FileIdentity>& file) {
+  if (!file || file == form.wrongEntriesFile) return;
+  form.wrongEntriesFile = file;
+  form.wrongCodingEntries = 0;
+}
+
 // Decrypting: the encrypted file must open and carry a valid header.
 bool EncryptedFileUsable(Program& program) {
   Conversion& c = program.conversion;
@@ -44,6 +52,7 @@ bool EncryptedFileUsable(Program& program) {
   file.OpenGuarded(c.form.cipherFileName, program.ioResult);
   if (CheckOpenResult(program, c.form.cipherFileName)) return false;
   const bool valid = ReadHeader(program.ui, c.header, c.form, file);
+  if (valid) CountWrongEntriesFor(program.form, file.Identity());
   file.Close();
   GetFileSize(program, c.form.cipherFileName);
   return valid;
