@@ -201,8 +201,11 @@ bool CheckOpenResult(Program& program, const Text& name) {
   Text opening(prefix);
   opening.append(name).append("!");
   const Text result = "IOResult = " + std::to_string(code);
-  ShowStopBox(program.ui,
-              {opening, "Datei ist entweder nicht vorhanden oder defekt.", result});
+  // A name too long for the box's line is cut there; the box's free top
+  // row then shows it on its own.
+  const std::string_view nameRow = opening.size() > kStopBoxLineLimit ? std::string_view(name) : "";
+  ShowStopBox(program.ui, {opening, "Datei ist entweder nicht vorhanden oder defekt.", result},
+              nameRow);
   return true;
 }
 

@@ -70,6 +70,44 @@ TEST_F(FormPages, MissingSourceShowsTheStopBoxThenPageTwoWithTheName) {
   EXPECT_EQ(Row(14, 10, 22), "IOResult = 2 ");
 }
 
+// Whatever the name's length, every line of the box stays on its own row
+// inside the frame; a name cut on its line stands whole on the top row.
+TEST_F(FormPages, FailedOpenBoxKeepsEveryLineInsideTheBox) {
+  const std::string prefix(std::string_view("Achtung, Massiver Fehler beim Öffnen der Datei "_cp));
+  // A box row as the user sees it: the text from column 1, the rest blank.
+  const auto inside = [](const std::string& cp437) {
+    std::string row = " " + cp437;
+    row.resize(63, ' ');
+    return Cp437ToUtf8(row);
+  };
+  for (const size_t length : {8u, 13u, 14u, 30u, 61u, 62u, 70u}) {
+    SCOPED_TRACE(length);
+    const std::string name = "f" + std::string(length - 1, 'x');
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    fresh.terminal.Type("v" + name);
+    if (length < 70) fresh.terminal.Press({kEnterKey, 0});  // a full field ends by itself
+    fresh.RunScript();
+    const Console& screen = fresh.program.ui.console;
+    const std::string opening = prefix + name + "!";
+    const bool cut = opening.size() > 61;
+    EXPECT_EQ(ScreenRow(screen, 11, 9, 71), inside(cut ? name.substr(0, 61) : ""));
+    EXPECT_EQ(ScreenRow(screen, 12, 9, 71), inside(opening.substr(0, 61)));
+    EXPECT_EQ(ScreenRow(screen, 13, 9, 71),
+              inside("Datei ist entweder nicht vorhanden oder defekt."));
+    EXPECT_EQ(ScreenRow(screen, 14, 9, 71), inside("IOResult = 2"));
+    for (int row = 11; row <= 14; ++row) {
+      EXPECT_EQ(ScreenRow(screen, row, 8, 8) + ScreenRow(screen, row, 72, 72), "║║") << row;
+    }
+    EXPECT_EQ(
+        ScreenRow(screen, 15, 8, 72), "╚" + [] {
+          std::string line;
+          for (int i = 0; i < 63; ++i) line += "═";
+          return line;
+        }() + "╝");
+  }
+}
+
 TEST_F(FormPages, AfterTheStopBoxPageTwoIsEditedAgainWithTheNameKept) {
   Type("v");
   TypeLine("fehlt.txt");
