@@ -30,6 +30,13 @@ void EditNamePage(Program& program, int field, int row, Text& name) {
                 }});
 }
 
+// The field shows the name alone: a longer name of an earlier pass may
+// still stand in its cells.
+void ShowNameField(Ui& ui, int row, const Text& name) {
+  BlankRun(ui, 5, row, kNameWidth);
+  WriteAt(ui, 5, row, name);
+}
+
 // Both names lead to one existing file: same device and inode, through any
 // spelling or link.
 bool NameTheSameFile(const Text& first, const Text& second) {
@@ -140,8 +147,8 @@ void DrawNamePages(Program& program) {
   for (const Line& line : IsEncrypting(program.conversion.form) ? kEncryptLines : kDecryptLines) {
     WriteAt(ui, 3, line.row, line.text);
   }
-  WriteAt(ui, 5, 10, program.conversion.form.plainFileName);
-  WriteAt(ui, 5, 16, program.conversion.form.cipherFileName);
+  ShowNameField(ui, 10, program.conversion.form.plainFileName);
+  ShowNameField(ui, 16, program.conversion.form.cipherFileName);
 }
 
 void ModePage(Program& program) {

@@ -1,6 +1,8 @@
 // The form's pages 1 to 3 driven through the real program with key scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/screen.h"
 #include "support/session_fixture.h"
 
@@ -144,6 +146,46 @@ TEST_F(FormPages, KeyThatBreaksOffTheHelpTypesNothing) {
     EXPECT_EQ(fresh.program.conversion.form.plainFileName, "");
     EXPECT_EQ(ScreenRow(fresh.program.ui.console, 11, 6, 8), "...");
     EXPECT_EQ(fresh.program.form.formPage, 2);
+  }
+}
+
+// A new pass of the form empties both names; the fields show that, not the
+// names of the pass before. Each route ends editing page 2.
+TEST_F(FormPages, NameFieldsShowNoNameOfAnEarlierPass) {
+  constexpr uint64_t kLater = 10'000'000;  // virtual ms: after the run
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedTerminal&)> keys;
+  } cases[] = {
+      {"yes to another file",
+       [](ScriptedTerminal& t) {
+         t.Type("vklar.txt\rzz.zul\raa3");
+         t.PressAt({'j', 0}, kLater);
+         t.PressAt({'v', 0}, kLater);
+       }},
+      {"ESC and yes", [](ScriptedTerminal& t) { t.Type("vklar.txt\rzz.zul\x1bjv"); }},
+      {"cursor-up on page 1",
+       [](ScriptedTerminal& t) {
+         t.Type("vklar.txt\rzz.zul");
+         for (int i = 0; i < 3; ++i) t.PressExtended(scan::Up);
+         t.Type("v");
+       }},
+  };
+  WriteFile("klar.txt", "abc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    c.keys(fresh.terminal);
+    fresh.RunScript();
+    const Console& screen = fresh.program.ui.console;
+    EXPECT_EQ(fresh.program.form.formPage, 2);
+    EXPECT_EQ(ScreenRow(screen, 11, 6, 75), std::string(70, '.')) << "page 2 in edit";
+    EXPECT_EQ(ScreenRow(screen, 17, 6, 75), std::string(70, ' '));
+    for (int column = 6; column <= 75; ++column) {
+      ASSERT_EQ(AttributeAt(screen, column, 17) & 0x70, 0x30) << column;
+    }
+    EXPECT_EQ(ScreenRow(screen, 16, 4, 28), "des Namens wird \"ZUL\" emp");
   }
 }
 
