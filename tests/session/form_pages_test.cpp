@@ -82,6 +82,9 @@ TEST_F(FormPages, FailedOpenBoxKeepsEveryLineInsideTheBox) {
     row.resize(63, ' ');
     return Cp437ToUtf8(row);
   };
+  std::string bottomFrame = "╚";
+  for (int i = 0; i < 63; ++i) bottomFrame += "═";
+  bottomFrame += "╝";
   for (const size_t length : {8u, 13u, 14u, 30u, 61u, 62u, 70u}) {
     SCOPED_TRACE(length);
     const std::string name = "f" + std::string(length - 1, 'x');
@@ -101,12 +104,7 @@ TEST_F(FormPages, FailedOpenBoxKeepsEveryLineInsideTheBox) {
     for (int row = 11; row <= 14; ++row) {
       EXPECT_EQ(ScreenRow(screen, row, 8, 8) + ScreenRow(screen, row, 72, 72), "║║") << row;
     }
-    EXPECT_EQ(
-        ScreenRow(screen, 15, 8, 72), "╚" + [] {
-          std::string line;
-          for (int i = 0; i < 63; ++i) line += "═";
-          return line;
-        }() + "╝");
+    EXPECT_EQ(ScreenRow(screen, 15, 8, 72), bottomFrame);
   }
 }
 
