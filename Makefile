@@ -13,14 +13,17 @@ all: build
 $(BUILD)/CMakeCache.txt:
 	@command -v cmake >/dev/null || { echo "DOMAVEX needs cmake: sudo apt-get install cmake"; exit 1; }
 	@command -v g++ >/dev/null || { echo "DOMAVEX needs g++: sudo apt-get install g++"; exit 1; }
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs in the build folder so that the freshly compiled help file is found.
-run: build
-	cd $(BUILD) && ./domavex
+# Builds only what the program needs and starts it here, so that a name
+# typed without a folder is taken here; the help file is found beside the
+# executable.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target domavex helpfile
+	$(BUILD)/domavex
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -33,12 +36,11 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Configures again, so that the help file's compiled-in directory matches
-# PREFIX even when the build folder was made for another one.
+# Any PREFIX, without configuring again: the program finds its help file
+# relative to itself.
 install: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package for /usr, from a build folder of its own.
 package:
