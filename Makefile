@@ -1,5 +1,7 @@
 # Thin wrapper around CMake. `make run` builds and starts the program,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test. The project's own builds treat
+# warnings as errors (DOMAVEX_WERROR); a plain cmake configure and the
+# package build do not.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PACKAGE_BUILD ?= build-package
@@ -13,7 +15,7 @@ all: build
 $(BUILD)/CMakeCache.txt:
 	@command -v cmake >/dev/null || { echo "DOMAVEX needs cmake: sudo apt-get install cmake"; exit 1; }
 	@command -v g++ >/dev/null || { echo "DOMAVEX needs g++: sudo apt-get install g++"; exit 1; }
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) -DDOMAVEX_WERROR=ON
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +31,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_BUILD) -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
 
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -45,7 +47,7 @@ install: $(BUILD)/CMakeCache.txt
 # A Debian package for /usr, from a build folder of its own.
 package:
 	@command -v dpkg-deb >/dev/null || { echo "make package needs dpkg-deb: sudo apt-get install dpkg"; exit 1; }
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DDOMAVEX_TESTS=OFF
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
@@ -67,7 +69,7 @@ screenshots: build
 # $(BENCH_BUILD)/bench-data for the next run.
 BENCH_BUILD ?= build-bench
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_TESTS=OFF
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DBUILD_TESTING=OFF -DDOMAVEX_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
 	cd $(BENCH_BUILD) && ./bench/domavex_bench
 
@@ -80,7 +82,7 @@ fuzz-smoke:
 	@command -v clang++-14 >/dev/null || { echo "make fuzz-smoke needs clang 14 and libFuzzer: sudo apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
 	@test -f "$$(clang++-14 -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$$(uname -m).a" || \
 	  { echo "make fuzz-smoke needs libFuzzer: sudo apt-get install libclang-rt-14-dev"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_TESTS=OFF -DDOMAVEX_SANITIZE=ON
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DBUILD_TESTING=OFF -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

@@ -12,7 +12,7 @@ set(CURSES_NEED_WIDE TRUE)
 find_package(Curses QUIET)
 domavex_require(CURSES_FOUND libncurses-dev "the ncursesw development files")
 
-if(DOMAVEX_TESTS)
+if(BUILD_TESTING)
   find_package(GTest QUIET)
   domavex_require(GTest_FOUND googletest "GoogleTest (libgtest-dev)")
   find_program(TMUX_PROGRAM tmux)
