@@ -38,16 +38,19 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Any PREFIX, without configuring again: the program finds its help file
-# relative to itself.
+# Any PREFIX, without configuring again: the programs find their help file
+# relative to themselves. The tests are not built for it.
 install: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target shipped
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package for /usr, from a build folder of its own.
+# A Debian package for /usr, from a build folder of its own, without the
+# tests. A packager sets the Maintainer field once with
+# cmake -B $(PACKAGE_BUILD) -DDOMAVEX_MAINTAINER="Name <address>".
 package:
 	@command -v dpkg-deb >/dev/null || { echo "make package needs dpkg-deb: sudo apt-get install dpkg"; exit 1; }
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+	@command -v dpkg-shlibdeps >/dev/null || { echo "make package needs dpkg-shlibdeps: sudo apt-get install dpkg-dev"; exit 1; }
+	cmake -S . -B $(PACKAGE_BUILD) -DBUILD_TESTING=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

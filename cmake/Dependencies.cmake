@@ -12,6 +12,10 @@ set(CURSES_NEED_WIDE TRUE)
 find_package(Curses QUIET)
 domavex_require(CURSES_FOUND libncurses-dev "the ncursesw development files")
 
+# Manual pages and the changelog are installed compressed.
+find_program(DOMAVEX_GZIP gzip)
+domavex_require(DOMAVEX_GZIP gzip "gzip")
+
 if(BUILD_TESTING)
   find_package(GTest QUIET)
   domavex_require(GTest_FOUND googletest "GoogleTest (libgtest-dev)")
