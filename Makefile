@@ -56,8 +56,6 @@ package:
 
 # The real program on the scripted terminal, its screens rendered by ansilove.
 screenshots: build
-	@command -v ansilove >/dev/null || [ "$$(id -u)" != 0 ] || \
-	  apt-get install -y ansilove || { apt-get update && apt-get install -y ansilove; }
 	@command -v ansilove >/dev/null || { echo "make screenshots needs ansilove: sudo apt-get install ansilove"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS) --target domavex_screenshots
 	rm -rf $(BUILD)/screenshots
