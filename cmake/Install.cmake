@@ -19,23 +19,30 @@ function(domavex_compress source output)
   set_property(GLOBAL APPEND PROPERTY DOMAVEX_COMPRESSED ${output})
 endfunction()
 
-# The programs a user runs. A stripped install (cmake --install --strip, and
+# A program a user runs. A stripped install (cmake --install --strip, and
 # the package) also drops the compilers' .comment notes, as Debian's strip
 # does.
-if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
-  set(installed_bindir "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}")
-else()
-  set(installed_bindir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
-endif()
+function(domavex_install_program program)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_dependencies(shipped ${program})
+  if(NOT CMAKE_STRIP)
+    return()
+  endif()
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
+    set(installed "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+  else()
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment \"${installed}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()
+
 foreach(program domavex zul)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(CODE "
-      if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-          \"${installed_bindir}/$<TARGET_FILE_NAME:${program}>\" COMMAND_ERROR_IS_FATAL ANY)
-      endif()")
-    add_dependencies(shipped ${program})
+    domavex_install_program(${program})
   endif()
 endforeach()
 
