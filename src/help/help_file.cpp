@@ -9,8 +9,8 @@
 #include "platform/program_location.h"
 #include "ui/ui.h"
 
-#ifndef DOMAVEX_DATA_DIR
-#error "DOMAVEX_DATA_DIR names the installed data directory"
+#ifndef DOMAVEX_DATA_FROM_BINDIR
+#error "DOMAVEX_DATA_FROM_BINDIR names the installed data directory as seen from the program's"
 #endif
 
 namespace domavex {
@@ -99,14 +99,20 @@ bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result) 
   return true;
 }
 
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
+  std::vector<std::string> candidates = {kHelpFileName};
+  if (programDirectory.empty()) return candidates;
+  candidates.push_back(programDirectory + "/" + kHelpFileName);
+  candidates.push_back(programDirectory + "/" DOMAVEX_DATA_FROM_BINDIR "/" + kHelpFileName);
+  return candidates;
+}
+
 bool OpenHelpFile(HelpState& help, IoResult& result) {
-  if (OpenHelpFileAt(help, kHelpFileName, result)) return true;
-  const int hereCode = result.Take();
-  const std::string directories[] = {ProgramDirectory(), DOMAVEX_DATA_DIR};
-  for (const std::string& directory : directories) {
-    if (directory.empty()) continue;
-    if (OpenHelpFileAt(help, directory + "/" + kHelpFileName, result)) return true;
-    result.Take();
+  int hereCode = 0;
+  for (const std::string& path : HelpFileCandidates(ProgramDirectory())) {
+    if (OpenHelpFileAt(help, path, result)) return true;
+    const int code = result.Take();
+    if (path == kHelpFileName) hereCode = code;
   }
   result.Set(hereCode);
   return false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "help/help_file.h"
 #include "help_fixture.h"
@@ -284,23 +287,44 @@ struct InDirectory {
   std::filesystem::path before;
 };
 
-TEST(OpenHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
+// The first line of the help file that OpenHelpFile opened.
+std::string FirstLineOpened() {
+  HelpState help;
+  IoResult result;
+  if (!OpenHelpFile(help, result)) return "no file, IOResult = " + std::to_string(result.Take());
+  ReadHelpLine(help);
+  return help.helpLine;
+}
+
+TEST(OpenHelpFile, CurrentDirectoryThenBesideTheProgramThenItsDataDirectory) {
   const std::filesystem::path dir = test::FixturePath("_dir");
   std::filesystem::remove_all(dir);
   InDirectory here(dir);
-  const std::filesystem::path beside = std::filesystem::path(ProgramDirectory()) / kHelpFileName;
-  ASSERT_FALSE(std::filesystem::exists(beside));
-  std::ofstream(beside, std::ios::binary) << test::HelpRecords({"##"});
-  HelpState help;
-  IoResult result;
-  EXPECT_TRUE(OpenHelpFile(help, result));
-  EXPECT_EQ(help.path, beside.string());
-  std::filesystem::remove(beside);
+  const std::filesystem::path program = ProgramDirectory();
+  ASSERT_FALSE(program.empty());
+  const struct Place {
+    std::filesystem::path path;
+    const char* line;
+  } places[] = {
+      {dir / kHelpFileName, "current directory"},
+      {program / kHelpFileName, "beside the program"},
+      {program / DOMAVEX_DATA_FROM_BINDIR / kHelpFileName, "data directory"},
+  };
+  for (const Place& place : places) {
+    ASSERT_FALSE(std::filesystem::exists(place.path)) << place.path;
+    std::filesystem::create_directories(place.path.parent_path());
+    std::ofstream(place.path, std::ios::binary) << test::HelpRecords({place.line, "##"});
+  }
+  for (const Place& place : places) {
+    EXPECT_EQ(FirstLineOpened(), place.line);
+    std::filesystem::remove(place.path);
+  }
+  // None left: the failure of the current directory is reported.
+  EXPECT_EQ(FirstLineOpened(), "no file, IOResult = 2");
+}
 
-  std::ofstream(kHelpFileName, std::ios::binary) << test::HelpRecords({"##"});
-  EXPECT_TRUE(OpenHelpFile(help, result));
-  EXPECT_EQ(help.path, kHelpFileName);
-  EXPECT_EQ(result.Take(), 0);
+TEST(HelpFileCandidates, OnlyTheCurrentDirectoryWhenTheProgramIsUnknown) {
+  EXPECT_EQ(HelpFileCandidates(""), std::vector<std::string>{kHelpFileName});
 }
 
 }  // namespace
