@@ -81,14 +81,20 @@ class InputFile {
   std::optional<FileIdentity> Identity() const;
   // The size of the open file now, if it can be looked up.
   std::optional<int64_t> Size() const;
+  // The permission bits a target made from this file may have (see
+  // SourcePermissions); kOwnerOnlyBits when they cannot be looked up.
+  uint32_t Permissions() const;
 
  private:
   int fd_ = -1;
   bool mayWait_ = false;  // not a regular file: a read can wait for a writer
 };
 
-// Created or cut to 0 bytes. Writes are buffered in blocks; Flush and Close
-// write everything buffered. A write that cannot be completed throws
+// Created or cut to 0 bytes. A new file is created with the given
+// permission bits (less the umask); an existing regular file keeps its
+// owner and mode, less the read and write bits that permissions lacks, and
+// is narrowed so before it is cut. Writes are buffered in blocks; Flush and
+// Close write everything buffered. A write that cannot be completed throws
 // RunTimeError 101 (disk full) or the system's number.
 //
 // Blocks are 256 KiB, so that a block stays in the L2 cache between the
@@ -107,7 +113,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // closes without throwing; bytes still buffered are written if possible
 
-  void Create(const Text& name);
+  void Create(const Text& name, uint32_t permissions);
   void Write(const uint8_t* bytes, size_t count);
   // The free end of the block buffer, to be filled in place (no copy);
   // Commit takes count bytes of it and writes the block once it is full,
