@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/terminal_device.h"
 
@@ -15,9 +16,10 @@ namespace domavex {
 
 class CursesScreen {
  public:
-  // Starts curses in raw mode without echo. Throws std::runtime_error when
-  // the terminal type is unknown.
-  explicit CursesScreen(GlyphMode glyphs);
+  // Starts curses in raw mode without echo, with the terminal's colours
+  // unless told otherwise. Throws std::runtime_error when the terminal
+  // type is unknown.
+  CursesScreen(GlyphMode glyphs, ColourUse colourUse);
   ~CursesScreen();  // ends curses: modes, screen and cursor as before
   CursesScreen(const CursesScreen&) = delete;
   CursesScreen& operator=(const CursesScreen&) = delete;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/curses_screen.h"
 #include "platform/program_exit.h"
@@ -22,7 +23,8 @@ int RemainingMs(uint64_t deadline, uint64_t now) {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal(GlyphMode glyphs) : glyphs_(glyphs) {
+CursesTerminal::CursesTerminal(GlyphMode glyphs)
+    : glyphs_(glyphs), colourUse_(ColourUseFor(std::getenv("NO_COLOR"))) {
   try {
     TakeOverTerminal();
   } catch (...) {
@@ -39,7 +41,7 @@ CursesTerminal::~CursesTerminal() { Restore(); }
 void CursesTerminal::TakeOverTerminal() {
   signals_.Install(STDIN_FILENO);
   undo_.push_back([this] { signals_.Uninstall(); });
-  screen_ = std::make_unique<CursesScreen>(glyphs_);
+  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_);
   undo_.push_back([this] { screen_.reset(); });
   TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_device.h"
@@ -52,6 +53,7 @@ class CursesTerminal final : public TerminalDevice {
   void Draw(bool whole);
 
   GlyphMode glyphs_;
+  ColourUse colourUse_;  // chosen once, from the environment at start-up
   KeyDecoder decoder_;
   TerminalSignals signals_;
   std::unique_ptr<CursesScreen> screen_;

@@ -41,6 +41,20 @@ void ThrowRunTimeError(int errnoValue) { throw RunTimeError{RunTimeErrorCode(err
 
 std::string FileNameToUtf8(const Text& name) { return Cp437ToUtf8(name, true); }
 
+std::optional<Text> FileNameFromUtf8(std::string_view utf8) {
+  Text name;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    // Below 0x80 a byte stands for itself in both spellings; above it only
+    // the characters 0x80-0xFF of the code page come back the same (a
+    // malformed sequence decodes to U+FFFD, which it lacks).
+    const auto code = UnicodeToCp437(DecodeUtf8(utf8, pos));
+    if (!code) return std::nullopt;
+    name.push_back(static_cast<char>(*code));
+  }
+  return name;
+}
+
 std::optional<FileIdentity> IdentityOf(const Text& name) {
   struct stat st {};
   if (::stat(FileNameToUtf8(name).c_str(), &st) != 0) return std::nullopt;

@@ -38,6 +38,10 @@ class IoResult {
 };
 
 std::string FileNameToUtf8(const Text& name);
+// The code page 437 text that FileNameToUtf8 turns into this UTF-8 name;
+// nothing when the name holds a character that code page 437 lacks, or
+// bytes that are not UTF-8.
+std::optional<Text> FileNameFromUtf8(std::string_view utf8);
 
 // Same device and inode: two names for one file.
 struct FileIdentity {

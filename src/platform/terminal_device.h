@@ -37,7 +37,7 @@ inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right
 
 // Character codes of the plain keys the program acts on.
 namespace keycode {
-inline constexpr uint8_t Backspace = 8, Enter = 13, Escape = 27;
+inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Escape = 27;
 }  // namespace keycode
 
 class TerminalDevice {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/locale_setup.h"
 #include "platform/program_exit.h"
+#include "session/command_line.h"
 #include "session/program.h"
 
 namespace {
@@ -40,7 +41,8 @@ int Run(domavex::CursesTerminal& terminal) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto answered = domavex::AnswerCommandLine(argc, argv)) return *answered;
   if (!domavex::CursesTerminal::StandardInputIsTerminal()) {
     std::fputs("domavex: Die Standardeingabe ist kein Terminal.\n", stderr);
     return 1;

@@ -232,6 +232,34 @@ TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
 }
 
+// A name read from a folder comes back in code page 437 only when it would
+// be opened under the same UTF-8 spelling again.
+TEST(Files, NamesFromTheFolderAreTakenOnlyWhereTheyComeBackTheSame) {
+  struct Case {
+    std::string utf8;
+    std::optional<Text> name;
+  };
+  const Case cases[] = {
+      {"brief.txt", Text("brief.txt")},
+      {"Größe ½", Text("Größe ½"_cp)},
+      {"Gr€.txt", std::nullopt},  // not in code page 437
+      {"a\xFF"
+       "b",
+       std::nullopt},                    // not UTF-8
+      {"\u2302", std::nullopt},          // the glyph of byte 0x7F, not a character of the file name
+      {"\u263A", std::nullopt},          // the glyph of byte 0x01
+      {"tab\there", Text("tab\there")},  // the folder listing leaves such names out
+      {"", Text()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.utf8);
+    EXPECT_EQ(FileNameFromUtf8(k.utf8), k.name);
+    if (k.name) {
+      EXPECT_EQ(FileNameToUtf8(*k.name), k.utf8);
+    }
+  }
+}
+
 // Runs the open on another thread; if it still waits after two seconds, the
 // other end of the pipe is opened to set it free, and the test fails.
 bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd, const std::function<void()>& open) {
