@@ -10,6 +10,8 @@
 # "Runtime error 32", after a prefix of the encryption.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
+# A writer or reader of the pipe that a failure leaves waiting goes too.
+trap 'kill $(jobs -p) 2>/dev/null; e2e_cleanup' EXIT
 cd "$E2E_WORKDIR" || exit 1
 mkfifo rohr
 head -c 3000000 /dev/urandom >daten.bin
