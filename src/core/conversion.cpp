@@ -166,7 +166,7 @@ void Encrypt(Ui& ui, Conversion& conversion) {
   InputFile plain;
   if (!OpenSourceApartFromTarget(ui, plain, form.plainFileName, form.cipherFileName)) return;
   OutputFile cipher;
-  cipher.Create(form.cipherFileName);
+  cipher.Create(form.cipherFileName, plain.Permissions());
   TakeSizeOfOpenSource(form, plain);
   OpenRunWindow(ui, form, true);
   BuildHeader(conversion.header, form);
@@ -191,7 +191,7 @@ void Decrypt(Ui& ui, Conversion& conversion) {
     return;
   }
   OutputFile plain;
-  plain.Create(form.plainFileName);
+  plain.Create(form.plainFileName, cipher.Permissions());
   const int16_t variant =
       conversion.header.headerVersion == 1 ? int16_t{1} : conversion.cipher.cipherVariant;
   ConvertAllCounted(ui, conversion.run, cipher, plain, {false, variant});

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/file_kinds.h"
+#include "platform/file_permissions.h"
 #include "platform/program_exit.h"
 
 namespace domavex {
@@ -46,10 +47,12 @@ std::optional<int64_t> FileSizeOf(const Text& name) {
 namespace {
 
 // Opens without waiting: a named pipe would otherwise hold the open until
-// its other end is opened, with keys and signals unheard. Gives the
-// descriptor, still non-blocking, or -errno.
-int OpenNow(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+// its other end is opened, with keys and signals unheard. A file it creates
+// gets the permission bits given. Gives the descriptor, still non-blocking,
+// or -errno.
+int OpenNow(const std::string& path, int flags, uint32_t permissions = kReadWriteBits) {
+  const int fd =
+      ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(permissions));
   return fd < 0 ? -errno : fd;
 }
 
@@ -74,6 +77,27 @@ int OpenForReading(const std::string& path) {
     return -failure;
   }
   return MayWait(fd) ? fd : Blocking(fd);
+}
+
+// Opened without cutting it, so that an existing file can be narrowed first:
+// its old bytes were as readable as it was, the new ones may not be. A file
+// the open creates already has at most the bits given, and narrowing then
+// changes nothing. Gives the descriptor or -errno.
+int OpenTarget(const std::string& path, uint32_t permissions) {
+  const int fd = Blocking(OpenNow(path, O_WRONLY | O_CREAT, permissions));
+  if (fd < 0) return fd;
+  struct stat st {};
+  int failure = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (failure == 0 && S_ISREG(st.st_mode)) {
+    const auto mode = static_cast<uint32_t>(st.st_mode);
+    const uint32_t narrowed = NarrowedMode(mode, permissions);
+    if (narrowed != (mode & 07777) && ::fchmod(fd, static_cast<mode_t>(narrowed)) != 0)
+      failure = errno;
+    if (failure == 0 && ::ftruncate(fd, 0) != 0) failure = errno;
+  }
+  if (failure == 0) return fd;
+  ::close(fd);
+  return -failure;
 }
 
 // The program's own terminal is refused before a byte reaches it. A
@@ -175,6 +199,12 @@ std::optional<int64_t> InputFile::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+uint32_t InputFile::Permissions() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return kOwnerOnlyBits;
+  return SourcePermissions(static_cast<uint32_t>(st.st_mode), S_ISREG(st.st_mode));
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {
     try {
@@ -188,9 +218,9 @@ OutputFile::~OutputFile() {
   std::free(buffer_);
 }
 
-void OutputFile::Create(const Text& name) {
+void OutputFile::Create(const Text& name, uint32_t permissions) {
   if (fd_ >= 0) Close();
-  const int fd = Blocking(OpenNow(FileNameToUtf8(name), O_WRONLY | O_CREAT | O_TRUNC));
+  const int fd = OpenTarget(FileNameToUtf8(name), permissions);
   if (fd < 0) ThrowRunTimeError(-fd);
   mayWait_ = AdmitTarget(fd);
   if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));

@@ -81,6 +81,9 @@ class InputFile {
   std::optional<FileIdentity> Identity() const;
   // The size of the open file now, if it can be looked up.
   std::optional<int64_t> Size() const;
+  // The permission bits a target made from this file may have (see
+  // SourcePermissions); kOwnerOnlyBits when they cannot be looked up.
+  uint32_t Permissions() const;
   // The wait for a file that is not ready; nullptr: none.
   void WaitThrough(FileWait* wait) { wait_ = wait; }
 
@@ -90,10 +93,14 @@ class InputFile {
   FileWait* wait_ = nullptr;
 };
 
-// Created or cut to 0 bytes. Writes are buffered in blocks; Flush and Close
-// write everything buffered. A write that cannot be completed throws
-// RunTimeError 101 (disk full) or the system's number. The program's own
-// terminal is refused (16) before anything is written to it.
+// Created or cut to 0 bytes. A new file is created with the given
+// permission bits (less the umask); an existing regular file keeps its
+// owner and mode, less the read and write bits that permissions lacks, and
+// is narrowed so before it is cut. Writes are buffered in blocks; Flush and
+// Close write everything buffered. A write that cannot be completed throws
+// RunTimeError 101 (disk full) or the system's number.
+// The program's own terminal is refused (16) before anything is written
+// to it.
 //
 // A target that may keep the writer waiting (a pipe, a device) is written
 // at every Commit, through the wait given to WaitThrough; when the wait
@@ -116,7 +123,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // closes without throwing; bytes still buffered are written if possible
 
-  void Create(const Text& name);
+  void Create(const Text& name, uint32_t permissions);
   void Write(const uint8_t* bytes, size_t count);
   // The free end of the block buffer, to be filled in place (no copy);
   // Commit takes count bytes of it and writes the block once it is full,

@@ -1,6 +1,7 @@
 #include "session/coding_pages.h"
 
 #include "core/conversion.h"
+#include "platform/file_permissions.h"
 #include "platform/program_exit.h"
 #include "session/field_loop.h"
 #include "session/program.h"
@@ -33,8 +34,9 @@ void ShowWrongCodingType(Ui& ui) {
   WriteAt(ui, 1, 3, "NICHT berechtigt sind. Das Programm wird beendet und der");
   WriteAt(ui, 1, 4, "Inhalt der Datei gelöscht!"_cp);
   WaitForKey(ui);
+  // The file itself is emptied, so nothing about its mode changes.
   OutputFile emptied;
-  emptied.Create(program.conversion.form.cipherFileName);
+  emptied.Create(program.conversion.form.cipherFileName, kReadWriteBits);
   emptied.Close();
   CloseWindow(ui);
   CloseWindow(ui);

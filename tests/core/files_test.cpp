@@ -16,6 +16,7 @@
 #include <future>
 
 #include "core_fixture.h"
+#include "platform/file_permissions.h"
 #include "platform/program_exit.h"
 
 namespace domavex {
@@ -113,19 +114,19 @@ TEST(OutputFile, CreateFailuresCarryTheSystemNumber) {
   test::TempDir dir;
   EXPECT_EQ(CodeOf([&] {
               OutputFile f;
-              f.Create(dir.Name("fehlt/neu"));
+              f.Create(dir.Name("fehlt/neu"), kReadWriteBits);
             }),
             2);
   EXPECT_EQ(CodeOf([&] {
               OutputFile f;
-              f.Create(dir.Name(""));
+              f.Create(dir.Name(""), kReadWriteBits);
             }),
             21);
 }
 
 TEST(OutputFile, FullDiskIs101) {
   OutputFile file;
-  file.Create("/dev/full");
+  file.Create("/dev/full", kReadWriteBits);
   const Bytes bytes(10, 1);
   file.Write(bytes.data(), bytes.size());
   EXPECT_EQ(CodeOf([&] { file.Close(); }), 101);
@@ -139,7 +140,7 @@ TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   test::WriteBytes(dir.Path("ziel"), Bytes(3 * OutputFile::kBlockSize, 0xAA));
   const Bytes data = test::RandomBytes(2 * OutputFile::kBlockSize + 123, 11);
   OutputFile file;
-  file.Create(dir.Name("ziel"));
+  file.Create(dir.Name("ziel"), kReadWriteBits);
   file.Write(data.data(), 80);
   size_t done = 80;
   while (done < data.size()) {
@@ -177,7 +178,7 @@ TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
     const auto path = dir.Path(closedByDestructor ? "abgebrochen" : "geschlossen");
     {
       OutputFile file;
-      file.Create(path.string());
+      file.Create(path.string(), kReadWriteBits);
       file.Write(data.data(), data.size());
       if (reserves) {
         EXPECT_GE(AllocatedBytes(path), OutputFile::kReserveStep) << path;
@@ -206,7 +207,7 @@ TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
   limited.rlim_cur = kLimit;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   OutputFile file;
-  file.Create(path.string());
+  file.Create(path.string(), kReadWriteBits);
   const int code = CodeOf([&] { file.Write(data.data(), data.size()); });
   file.Close();
   ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -219,7 +220,7 @@ TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
 // A target that is no regular file gets no reservation and no cut.
 TEST(OutputFile, DeviceTargetTakesTheBytes) {
   OutputFile file;
-  file.Create("/dev/null");
+  file.Create("/dev/null", kReadWriteBits);
   const Bytes bytes(3 * OutputFile::kBlockSize, 7);
   file.Write(bytes.data(), bytes.size());
   EXPECT_NO_THROW(file.Close());
@@ -284,7 +285,7 @@ TEST(Files, StreamsAreRefusedAsSourcesAndPipeTargetsDoNotWait) {
   EXPECT_TRUE(ReturnsAtOnce(pipe, O_RDONLY, [&] {
     code = CodeOf([&] {
       OutputFile target;
-      target.Create(dir.Name("rohr"));
+      target.Create(dir.Name("rohr"), kReadWriteBits);
     });
   }));
   EXPECT_EQ(code, ENXIO) << "no reader";
@@ -333,7 +334,7 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   OutputFile file;
-  file.Create(dir.Name("rohr"));
+  file.Create(dir.Name("rohr"), kReadWriteBits);
   RecordedWait wait;
   file.WaitThrough(&wait);
   const Bytes header(80, 0x5A);
@@ -364,13 +365,13 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
 TEST(OutputFile, ClosingATargetWithoutANameIs2) {
   test::TempDir dir;
   OutputFile removed;
-  removed.Create(dir.Name("weg"));
+  removed.Create(dir.Name("weg"), kReadWriteBits);
   removed.Write(reinterpret_cast<const uint8_t*>("abc"), 3);
   std::filesystem::remove(dir.Path("weg"));
   EXPECT_EQ(CodeOf([&] { removed.Close(); }), ENOENT);
   EXPECT_FALSE(removed.IsOpen());
   OutputFile renamed;
-  renamed.Create(dir.Name("alt"));
+  renamed.Create(dir.Name("alt"), kReadWriteBits);
   renamed.Write(reinterpret_cast<const uint8_t*>("abc"), 3);
   std::filesystem::rename(dir.Path("alt"), dir.Path("neu"));
   EXPECT_NO_THROW(renamed.Close());
@@ -391,6 +392,100 @@ TEST(Files, IdentityFollowsLinksAndOtherPaths) {
   EXPECT_NE(IdentityOf(dir.Name("zwei")), file.Identity());
   EXPECT_EQ(IdentityOf(dir.Name("fehlt")), std::nullopt);
   EXPECT_EQ(FileSizeOf(dir.Name("fehlt")), std::nullopt);
+}
+
+TEST(FilePermissions, ATargetIsNeverMoreReadableThanItsSource) {
+  struct Case {
+    uint32_t sourceMode;
+    bool regular;
+    uint32_t existingTarget;  // its mode before; 0: none
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0100600, true, 0, 0600},    {0100640, true, 0, 0640},
+      {0100644, true, 0, 0644},    {0100755, true, 0, 0644},     // read and write bits only
+      {0020666, false, 0, 0600},   {0010644, false, 0, 0600},    // a device, a pipe
+      {0100600, true, 0666, 0600}, {0100644, true, 0600, 0600},  // never widened
+      {0100640, true, 0755, 0751},  // execute bits stay       {0100604, true, 04666, 04604},
+  };
+  for (const Case& c : cases) {
+    const uint32_t permissions = SourcePermissions(c.sourceMode, c.regular);
+    const uint32_t got =
+        c.existingTarget ? NarrowedMode(c.existingTarget, permissions) : permissions;
+    EXPECT_EQ(got, c.expected) << std::oct << c.sourceMode << " onto " << c.existingTarget;
+  }
+}
+
+// On a real file system: a new target gets the bits from its creation on,
+// less the umask; an existing one is narrowed before it is cut and keeps
+// its inode; a device's mode is left alone.
+TEST(OutputFile, CreateGivesTheSourcesPermissions) {
+  test::TempDir dir;
+  const mode_t oldMask = ::umask(022);
+  const auto modeOf = [](const std::filesystem::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  {
+    OutputFile file;
+    file.Create(dir.Name("neu"), 0660);
+    EXPECT_EQ(modeOf(dir.Path("neu")), 0640u);
+  }
+  test::WriteBytes(dir.Path("alt"), Bytes(1000, 7));
+  ::chmod(dir.Path("alt").c_str(), 0666);
+  struct stat before {};
+  ::stat(dir.Path("alt").c_str(), &before);
+  {
+    OutputFile file;
+    file.Create(dir.Name("alt"), 0600);
+    EXPECT_EQ(modeOf(dir.Path("alt")), 0600u);
+    EXPECT_EQ(std::filesystem::file_size(dir.Path("alt")), 0u);
+  }
+  struct stat after {};
+  ::stat(dir.Path("alt").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  const uint32_t nullMode = modeOf("/dev/null");
+  {
+    OutputFile file;
+    file.Create("/dev/null", kOwnerOnlyBits);
+  }
+  EXPECT_EQ(modeOf("/dev/null"), nullMode);
+  ::umask(oldMask);
+}
+
+// A target that cannot be narrowed (someone else's, writable by all) is
+// not written at all: what it holds stays, and the run ends with the
+// system's number.
+TEST(OutputFile, ATargetThatCannotBeNarrowedIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user: run as root";
+  test::TempDir dir;
+  ::chmod(dir.Path("").parent_path().c_str(), 0755);
+  test::WriteBytes(dir.Path("fremd"), {1, 2, 3});
+  ::chmod(dir.Path("fremd").c_str(), 0666);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(CodeOf([&] {
+      OutputFile file;
+      file.Create(dir.Name("fremd"), 0600);
+    }));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, EPERM);
+  EXPECT_EQ(test::ReadBytes(dir.Path("fremd")), (Bytes{1, 2, 3}));
+}
+
+TEST(InputFile, PermissionsOfRegularFilesAndDevices) {
+  test::TempDir dir;
+  test::WriteBytes(dir.Path("privat"), {1});
+  ::chmod(dir.Path("privat").c_str(), 0640);
+  InputFile file;
+  file.Open(dir.Name("privat"));
+  EXPECT_EQ(file.Permissions(), 0640u);
+  file.Open("/dev/zero");
+  EXPECT_EQ(file.Permissions(), kOwnerOnlyBits);
 }
 
 }  // namespace
