@@ -32,6 +32,11 @@ end_from_form() {
 
 shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
 
+# Until the process waits at the pipe's open for its other end (where the
+# kernel shows that), so that it is there before the program comes.
+at_pipe() { grep -qx wait_for_partner "/proc/$1/wchan" 2>/dev/null; }
+wait_at_pipe() { e2e_poll "$E2E_TIMEOUT" at_pipe "$1" || echo "note: process $1 not seen at the pipe"; }
+
 # The pipe's content so far, without waiting for its end.
 drain_pipe() { dd iflag=nonblock bs=65536 <&3 >"$1" 2>/dev/null; }
 
@@ -47,6 +52,7 @@ e2e_tmux kill-server
 for mode in v e; do
   printf 'Hallo' >rohr &
   writer=$!
+  wait_at_pipe "$writer"
   start_form
   e2e_keys "$mode"
   e2e_wait_for "Name der"
@@ -132,6 +138,7 @@ exec 3>&-
 # A reader that goes away after 1000 bytes.
 head -c 1000 rohr >anfang.bin &
 reader=$!
+wait_at_pipe "$reader"
 start_form
 e2e_encrypt_form daten.bin rohr
 e2e_expect_end "the reader gone" 32 "Runtime error 32"

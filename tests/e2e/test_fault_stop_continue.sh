@@ -74,10 +74,10 @@ for signal in STOP TSTP; do
   e2e_wait_for "Name der zu verschlüsselenden Datei"
   # In a help window, which then still pages and closes.
   e2e_keys F1
-  e2e_wait_for "ESC=Ende"
-  e2e_wait_for "Hilfe"
+  e2e_wait_for "Ende=ESC"
   stop_and_continue "SIG$signal in a help window" "$signal"
   e2e_keys Escape
+  e2e_wait_gone "Ende=ESC"
   e2e_keys Escape
   e2e_wait_for "Eingaben der Seite überprüfen ?"
   e2e_keys n
