@@ -106,7 +106,7 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
     if (got == 0) return;
     Convert(direction, block, got);
     CountConverted(ui, run, static_cast<int64_t>(target.Commit(got)));
-    // Short of the end only from a pipe, whose next read may wait: the
+    // Short of the end only from a device, whose next read may wait: the
     // screen shows the count before that.
     if (got < wanted) ui.console.Present();
     pacer.Took(ui.console.NowMilliseconds() - start);
