@@ -1,5 +1,7 @@
 # Thin wrapper around CMake. `make run` builds and starts the program,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test. The project's own builds treat
+# warnings as errors (DOMAVEX_WERROR); a plain cmake configure and the
+# package build do not.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PACKAGE_BUILD ?= build-package
@@ -13,44 +15,47 @@ all: build
 $(BUILD)/CMakeCache.txt:
 	@command -v cmake >/dev/null || { echo "DOMAVEX needs cmake: sudo apt-get install cmake"; exit 1; }
 	@command -v g++ >/dev/null || { echo "DOMAVEX needs g++: sudo apt-get install g++"; exit 1; }
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DDOMAVEX_WERROR=ON
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs in the build folder so that the freshly compiled help file is found.
-run: build
-	cd $(BUILD) && ./domavex
+# Builds only what the program needs and starts it here, so that a name
+# typed without a folder is taken here; the help file is found beside the
+# executable.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target domavex helpfile
+	$(BUILD)/domavex
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_BUILD) -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
 
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Configures again, so that the help file's compiled-in directory matches
-# PREFIX even when the build folder was made for another one.
+# Any PREFIX, without configuring again: the programs find their help file
+# relative to themselves. The tests are not built for it.
 install: $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target shipped
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package for /usr, from a build folder of its own.
+# A Debian package for /usr, from a build folder of its own, without the
+# tests. A packager sets the Maintainer field once with
+# cmake -B $(PACKAGE_BUILD) -DDOMAVEX_MAINTAINER="Name <address>".
 package:
 	@command -v dpkg-deb >/dev/null || { echo "make package needs dpkg-deb: sudo apt-get install dpkg"; exit 1; }
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DDOMAVEX_TESTS=OFF
+	@command -v dpkg-shlibdeps >/dev/null || { echo "make package needs dpkg-shlibdeps: sudo apt-get install dpkg-dev"; exit 1; }
+	cmake -S . -B $(PACKAGE_BUILD) -DBUILD_TESTING=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # The real program on the scripted terminal, its screens rendered by ansilove.
 screenshots: build
-	@command -v ansilove >/dev/null || [ "$$(id -u)" != 0 ] || \
-	  apt-get install -y ansilove || { apt-get update && apt-get install -y ansilove; }
 	@command -v ansilove >/dev/null || { echo "make screenshots needs ansilove: sudo apt-get install ansilove"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS) --target domavex_screenshots
 	rm -rf $(BUILD)/screenshots
@@ -65,7 +70,7 @@ screenshots: build
 # $(BENCH_BUILD)/bench-data for the next run.
 BENCH_BUILD ?= build-bench
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_TESTS=OFF
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DBUILD_TESTING=OFF -DDOMAVEX_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
 	cd $(BENCH_BUILD) && ./bench/domavex_bench
 
@@ -78,7 +83,7 @@ fuzz-smoke:
 	@command -v clang++-14 >/dev/null || { echo "make fuzz-smoke needs clang 14 and libFuzzer: sudo apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
 	@test -f "$$(clang++-14 -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$$(uname -m).a" || \
 	  { echo "make fuzz-smoke needs libFuzzer: sudo apt-get install libclang-rt-14-dev"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_TESTS=OFF -DDOMAVEX_SANITIZE=ON
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DBUILD_TESTING=OFF -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

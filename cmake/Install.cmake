@@ -1,27 +1,89 @@
 # Installation and the Debian package. Every rule names only what exists, so
-# a tree without the program entry or the help source still configures.
+# a tree without a program's entry or the help source still configures.
+# Nothing installed depends on the prefix: the programs find the help file
+# relative to themselves, so any install or unpacked package works as it is.
 include(GNUInstallDirs)
 
-if(TARGET domavex)
-  install(TARGETS domavex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET helpfile)
-  # The program looks for it in ${CMAKE_INSTALL_FULL_DATADIR}/domavex.
-  install(FILES ${CMAKE_BINARY_DIR}/hilfdoma DESTINATION ${CMAKE_INSTALL_DATADIR}/domavex)
-endif()
-install(FILES doc/domavex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-foreach(doc README.md LICENSE)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${doc})
-    install(FILES ${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Everything installed, so that `make install` builds it without the tests.
+add_custom_target(shipped)
+
+# gzip -9n (most compression, no name or time stamp), as Debian wants the
+# manual pages and the changelog.
+function(domavex_compress source output)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${DOMAVEX_GZIP} -DSOURCE=${source} -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+    COMMENT "Compressing ${source}")
+  set_property(GLOBAL APPEND PROPERTY DOMAVEX_COMPRESSED ${output})
+endfunction()
+
+# A program a user runs. A stripped install (cmake --install --strip, and
+# the package) also drops the compilers' .comment notes, as Debian's strip
+# does.
+function(domavex_install_program program)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_dependencies(shipped ${program})
+  if(NOT CMAKE_STRIP)
+    return()
+  endif()
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
+    set(installed "\$ENV{DESTDIR}${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+  else()
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment \"${installed}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()
+
+foreach(program domavex zul)
+  if(TARGET ${program})
+    domavex_install_program(${program})
   endif()
 endforeach()
+
+if(TARGET helpfile)
+  install(FILES ${CMAKE_BINARY_DIR}/hilfdoma DESTINATION ${CMAKE_INSTALL_DATADIR}/domavex)
+  add_dependencies(shipped helpfile)
+endif()
+
+# Every manual page in doc/, in the section its name ends with.
+file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.[1-9])
+foreach(page ${manual_pages})
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[1-9]$" section ${name})
+  domavex_compress(${page} ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# What a user of the installed programs reads; the developers' README stays
+# in the repository.
+install(FILES doc/README packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+domavex_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+get_property(compressed GLOBAL PROPERTY DOMAVEX_COMPRESSED)
+add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+add_dependencies(shipped compressed_docs)
+
+# The package alone carries the lintian override: a plain install has no
+# use for it.
+install(FILES packaging/lintian-overrides RENAME domavex
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT package EXCLUDE_FROM_ALL)
+
+set(DOMAVEX_MAINTAINER "DOMAVEX developers <domavex@example.org>" CACHE STRING
+    "The Debian package's Maintainer field: a packager puts their own address here")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME domavex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "DOMAVEX developers <domavex@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Dateien ver- und entschlüsseln / text-mode file encryption utility")
+set(CPACK_PACKAGE_CONTACT ${DOMAVEX_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode file encryption utility with a German dialogue")
 # CPack puts the summary first and indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "DOMAVEX encrypts one file into an encrypted file with an 80-byte header,
@@ -30,15 +92,13 @@ terminal. The additive byte cipher only keeps out casual readers; it is
 no protection against a determined attacker.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
-# The help file's directory is compiled in, so the package must install
-# under the prefix the program was built for (make package uses /usr).
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-find_program(DOMAVEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DOMAVEX_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6")
-endif()
+# The libraries as dpkg-shlibdeps (package dpkg-dev) finds them, one entry
+# each, with the versions the binaries need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Everything installed plus the package's own component.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};package;/")
 include(CPack)

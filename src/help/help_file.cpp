@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "platform/program_exit.h"
 #include "platform/program_location.h"
 #include "ui/ui.h"
 
-#ifndef DOMAVEX_DATA_DIR
-#error "DOMAVEX_DATA_DIR names the installed data directory"
+#ifndef DOMAVEX_DATA_FROM_BINDIR
+#error "DOMAVEX_DATA_FROM_BINDIR names the installed data directory as seen from the program's"
 #endif
 
 namespace domavex {
@@ -18,6 +19,10 @@ namespace {
 constexpr size_t kMarkerStart = 8;  // characters 9 to 12
 constexpr size_t kPageCountAt = 13;  // character 14
 constexpr int kWrapsBeforeMessage = 5;
+// A small file is passed through many times a second: the reminder of a
+// long search comes no sooner than this after the one before, so that its
+// message stays readable and the bell does not ring on and on.
+constexpr uint64_t kReminderIntervalMs = 2000;
 // A key that is in the file is found before the second return to the start.
 constexpr int kPlainWrapLimit = 2;
 
@@ -51,7 +56,20 @@ void ShowLongSearch(Ui& ui, HelpState& help) {
   Beep(ui);
   help.searchTooLong = true;
   ShowStatusMessage(ui, kLongSearchMessage);
+  // The search goes on without a wait: show the message now.
+  ui.console.Present();
   help.searchWraps = 0;
+}
+
+// Every sixth return to the start is the earliest point of a reminder; the
+// count stays there until the interval since the last one has passed.
+void CountWrap(Ui& ui, HelpState& help, std::optional<uint64_t>& lastReminderMs) {
+  if (help.searchWraps <= kWrapsBeforeMessage) ++help.searchWraps;
+  if (help.searchWraps <= kWrapsBeforeMessage) return;
+  const uint64_t now = ui.console.NowMilliseconds();
+  if (lastReminderMs && now - *lastReminderMs < kReminderIntervalMs) return;
+  lastReminderMs = now;
+  ShowLongSearch(ui, help);
 }
 
 // Opens the file again at its start, as at start-up. False when it has
@@ -81,14 +99,20 @@ bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result) 
   return true;
 }
 
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
+  std::vector<std::string> candidates = {kHelpFileName};
+  if (programDirectory.empty()) return candidates;
+  candidates.push_back(programDirectory + "/" + kHelpFileName);
+  candidates.push_back(programDirectory + "/" DOMAVEX_DATA_FROM_BINDIR "/" + kHelpFileName);
+  return candidates;
+}
+
 bool OpenHelpFile(HelpState& help, IoResult& result) {
-  if (OpenHelpFileAt(help, kHelpFileName, result)) return true;
-  const int hereCode = result.Take();
-  const std::string directories[] = {ProgramDirectory(), DOMAVEX_DATA_DIR};
-  for (const std::string& directory : directories) {
-    if (directory.empty()) continue;
-    if (OpenHelpFileAt(help, directory + "/" + kHelpFileName, result)) return true;
-    result.Take();
+  int hereCode = 0;
+  for (const std::string& path : HelpFileCandidates(ProgramDirectory())) {
+    if (OpenHelpFileAt(help, path, result)) return true;
+    const int code = result.Take();
+    if (path == kHelpFileName) hereCode = code;
   }
   result.Set(hereCode);
   return false;
@@ -124,6 +148,7 @@ bool ReadHelpLine(HelpState& help) {
 bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched) {
   const Text key = HelpKey(topic, field, page);
   int plainWraps = 0;
+  std::optional<uint64_t> lastReminderMs;
   for (;;) {
     if (StartsWith(help.helpLine, key)) return true;
     if (watched && ui.console.IsKeyWaiting()) return false;
@@ -134,7 +159,7 @@ bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool w
     if (!AtFileEnd(help)) continue;
     if (!ReturnToStart(help)) return false;
     if (watched) {
-      if (++help.searchWraps > kWrapsBeforeMessage) ShowLongSearch(ui, help);
+      CountWrap(ui, help, lastReminderMs);
     } else if (++plainWraps > kPlainWrapLimit) {
       return false;
     }
@@ -153,7 +178,9 @@ void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16
   if (ui.console.IsKeyWaiting()) {
     if (help.searchTooLong) ShowAbortMessage(ui);
     marker = SearchAborted;
-    ui.console.ReadKeyCode();  // one code only: a scan code stays waiting
+    // The whole key goes: a scan code left waiting would reach the line
+    // editor as a character ("P" for Down, ";" for F1).
+    if (ui.console.ReadKeyCode() == 0) ui.console.ReadKeyCode();
     return;
   }
   if (!found) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -39,9 +40,14 @@ struct HelpState {
   int16_t marker = NoMarker;
 };
 
-// The guarded open of "hilfdoma": the current directory, then beside the
-// program, then the installed data directory. The error number of a
-// failure (that of the current directory) is left in result.
+// Where "hilfdoma" is looked for, in order: the current directory, beside
+// the program (a build folder), and the data directory of the tree the
+// program is installed in (../share/domavex from it), so that an install
+// or an unpacked package works wherever it lies. Without a program
+// directory only the current directory is left.
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory);
+// The guarded open of the first candidate that opens. The error number of
+// a failure (that of the current directory) is left in result.
 bool OpenHelpFile(HelpState& help, IoResult& result);
 // The same for one given path, which later wraps of the search reopen.
 bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result);
@@ -56,7 +62,9 @@ Text HelpKey(int topic, int field, int page);
 bool ReadHelpLine(HelpState& help);
 // True when helpLine holds the key line. The watched form ends early when a
 // key is waiting; both forms give up when the file cannot be read, and the
-// plain form also after its second return to the start.
+// plain form also after its second return to the start. The watched
+// form's reminder of a long search (beep and message) comes after every
+// sixth return to the start, at most once in two seconds.
 bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched);
 void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker);
 void PrintHelpPage(Ui& ui, HelpState& help, int topic, int field, int page);

@@ -37,6 +37,7 @@ void ScriptedTerminal::CheckLimits() const {
 
 bool ScriptedTerminal::KeyWaiting() {
   ++polls_;
+  nowMs_ += pollMs_;
   CheckLimits();
   if (keys_.empty()) return false;
   if (HeadHasArrived()) return true;

@@ -34,6 +34,10 @@ class ScriptedTerminal final : public TerminalDevice {
   // The key arrives after that many keyboard polls while it heads the queue.
   void PressAfterPolls(PcKey key, int polls);
 
+  // Each keyboard poll lets that much virtual time pass, as the work
+  // between two polls takes time on a real machine (none by default).
+  void SetPollMilliseconds(uint64_t ms) { pollMs_ = ms; }
+
   // Limits that end a runaway run with ScriptExhausted.
   void SetPollLimit(uint64_t polls) { pollLimit_ = polls; }
   void SetTimeLimit(uint64_t ms) { timeLimitMs_ = ms; }
@@ -73,6 +77,7 @@ class ScriptedTerminal final : public TerminalDevice {
   std::deque<ScriptedKey> keys_;
   int headPolls_ = 0;
   uint64_t polls_ = 0;
+  uint64_t pollMs_ = 0;
   uint64_t pollLimit_ = UINT64_MAX;
   uint64_t timeLimitMs_ = UINT64_MAX;
   uint64_t nowMs_ = 0;

@@ -30,11 +30,26 @@ void EditNamePage(Program& program, int field, int row, Text& name) {
                 }});
 }
 
+// The field shows the name alone: a longer name of an earlier pass may
+// still stand in its cells.
+void ShowNameField(Ui& ui, int row, const Text& name) {
+  BlankRun(ui, 5, row, kNameWidth);
+  WriteAt(ui, 5, row, name);
+}
+
 // Both names lead to one existing file: same device and inode, through any
 // spelling or link.
 bool NameTheSameFile(const Text& first, const Text& second) {
   const auto a = IdentityOf(first);
   return a && a == IdentityOf(second);
+}
+
+// Wrong coding types count against one encrypted file: another file
+// starts with none. A file whose identity cannot be told keeps the count.
+void CountWrongEntriesFor(FormState& form, const std::optional<FileIdentity>& file) {
+  if (!file || file == form.wrongEntriesFile) return;
+  form.wrongEntriesFile = file;
+  form.wrongCodingEntries = 0;
 }
 
 // Decrypting: the encrypted file must open and carry a valid header.
@@ -44,6 +59,7 @@ bool EncryptedFileUsable(Program& program) {
   file.OpenGuarded(c.form.cipherFileName, program.ioResult);
   if (CheckOpenResult(program, c.form.cipherFileName)) return false;
   const bool valid = ReadHeader(program.ui, c.header, c.form, file);
+  if (valid) CountWrongEntriesFor(program.form, file.Identity());
   file.Close();
   GetFileSize(program, c.form.cipherFileName);
   return valid;
@@ -131,8 +147,8 @@ void DrawNamePages(Program& program) {
   for (const Line& line : IsEncrypting(program.conversion.form) ? kEncryptLines : kDecryptLines) {
     WriteAt(ui, 3, line.row, line.text);
   }
-  WriteAt(ui, 5, 10, program.conversion.form.plainFileName);
-  WriteAt(ui, 5, 16, program.conversion.form.cipherFileName);
+  ShowNameField(ui, 10, program.conversion.form.plainFileName);
+  ShowNameField(ui, 16, program.conversion.form.cipherFileName);
 }
 
 void ModePage(Program& program) {
@@ -192,8 +208,11 @@ bool CheckOpenResult(Program& program, const Text& name) {
   Text opening(prefix);
   opening.append(name).append("!");
   const Text result = "IOResult = " + std::to_string(code);
-  ShowStopBox(program.ui,
-              {opening, "Datei ist entweder nicht vorhanden oder defekt.", result});
+  // A name too long for the box's line is cut there; the box's free top
+  // row then shows it on its own.
+  const std::string_view nameRow = opening.size() > kStopBoxLineLimit ? std::string_view(name) : "";
+  ShowStopBox(program.ui, {opening, "Datei ist entweder nicht vorhanden oder defekt.", result},
+              nameRow);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/conversion.h"
 #include "help/help_file.h"
@@ -15,6 +16,8 @@ struct FormState {
   int16_t formPage = 0;  // 1 to 6; 7 after a run; 99 after Back on page 1
   bool fieldAccepted = false;
   int16_t wrongCodingEntries = 0;
+  // The encrypted file the wrong entries were counted for.
+  std::optional<FileIdentity> wrongEntriesFile;
   bool drawFirstPage = false;
 };
 

@@ -86,11 +86,14 @@ void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view secon
   CloseWindow(ui);
 }
 
-void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines) {
+void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines, std::string_view topRow) {
   Beep(ui);
   OpenWindow(ui, 8, 10, 72, 15, 4, 0, "STOP");
+  if (!topRow.empty()) WriteAt(ui, 1, 0, topRow.substr(0, kStopBoxLineLimit));
   int row = 1;
-  for (const std::string_view line : lines) WriteAt(ui, 1, row++, line);
+  for (const std::string_view line : lines) {
+    WriteAt(ui, 1, row++, line.substr(0, kStopBoxLineLimit));
+  }
   WaitForKey(ui);
   CloseWindow(ui);
 }

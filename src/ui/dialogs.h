@@ -19,9 +19,15 @@ bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer);
 void WaitForKey(Ui& ui);
 void ShowNotice(Ui& ui, std::string_view text);
 void ShowOnlyInputAllowed(Ui& ui, std::string_view first, std::string_view second);
+// The characters a line of the STOP box holds: its 63 inner cells less a
+// blank margin on either side.
+inline constexpr size_t kStopBoxLineLimit = 61;
+
 // The red-on-black STOP box of a refusal: a beep, the lines from row 1 of
-// the box, then a key.
-void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines);
+// the box and topRow on the row above them, then a key. A longer line is
+// cut at the box's right margin, so it never runs on into the next row.
+void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines,
+                 std::string_view topRow = {});
 void ShowInfoBox(Ui& ui);
 void WriteMakerLines(Ui& ui);
 

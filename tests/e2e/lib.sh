@@ -22,6 +22,10 @@
 #   e2e_clear_bell / e2e_bell_rang    forget the bell / whether it rang since
 #   e2e_send_as TERM KEY...           press tmux KEYs, each as the bytes TERM's
 #                                     terminfo gives it where it has the key
+#   e2e_expect_help_on_f1             after e2e_start: past the title to page 1,
+#                                     its help on F1, then an orderly end (exit 0)
+#   e2e_expect_no_help_file           after e2e_start: the STOP box of a help
+#                                     file not found (IOResult = 2), then the end
 
 set -u
 # Frame characters and umlauts are compared as UTF-8.
@@ -393,3 +397,33 @@ e2e_program_pid_here() {
   done
 }
 
+
+e2e_expect_help_on_f1() {
+  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
+  e2e_keys Enter
+  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+  e2e_keys F1
+  e2e_wait_for "VERARBEITUNGSART"
+  e2e_wait_for "Ende=ESC"
+  e2e_keys Escape
+  e2e_wait_gone "Ende=ESC"
+  e2e_keys Escape
+  e2e_wait_for "Eingaben der Seite überprüfen ?"
+  e2e_keys n
+  local code
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+}
+
+e2e_expect_no_help_file() {
+  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
+  e2e_keys Enter
+  e2e_wait_for "Massiver Fehler beim Öffnen der Datei hilfdoma!"
+  e2e_wait_for "IOResult = 2"
+  e2e_keys Enter
+  e2e_wait_gone "IOResult = 2"
+  e2e_leave_title
+  local code
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+}

@@ -6,10 +6,6 @@ set -euo pipefail
 page="$(cd "$(dirname "$0")/../.." && pwd)/doc/domavex.1"
 
 need() {  # command, Debian package
-  command -v "$1" >/dev/null && return
-  if [ "$(id -u)" = 0 ]; then
-    apt-get install -y "$2" >/dev/null || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
-  fi
   command -v "$1" >/dev/null || { echo "FAIL: $1 is missing: apt-get install $2"; exit 1; }
 }
 need groff groff-base

@@ -1,62 +1,99 @@
 #!/usr/bin/env bash
-# The Debian package: built with make package, installed with dpkg, the
-# installed program run from an empty directory (so the help file must come
-# from /usr/share/domavex) up to the help window and an orderly end, and the
-# package removed again.
-# Usage: test_package.sh <path-to-domavex> <build-dir> (the installed
-# program is under test; the build's is not used)
-set -u
+# The Debian package as a packager builds it (make package, without the
+# tests), checked as Debian checks one and run without installing it:
+# lintian shows no tag but the documented override, every program is
+# hardened and stripped, the manual pages and the changelog are compressed
+# with gzip -9n, and the program unpacked into a private root finds its
+# help file there. Nothing is installed on the host and no package
+# database is touched.
+# Usage: test_package.sh <path-to-domavex> <build-dir> (the packaged program
+# is under test; the package is built in <build-dir>/package-test)
+source "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build_dir=${2:-$root/build}
+e2e_init "$@"
+package_build=$E2E_BUILD_DIR/package-test
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/domavex-package.XXXXXX")
+trap 'e2e_cleanup; rm -rf "$unpacked"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$(id -u)" != 0 ] || ! command -v dpkg >/dev/null; then
-  echo "SKIP: installing a package needs root and dpkg"
-  exit 0
-fi
+make -C "$root" package PACKAGE_BUILD="$package_build" >"$package_build.log" 2>&1 ||
+  { cat "$package_build.log"; fail "make package"; }
+debs=("$package_build"/domavex_2.01_*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "make package made ${debs[*]}"
+deb=${debs[0]}
 
-work=$(mktemp -d)
-cleanup() {
-  dpkg -s domavex >/dev/null 2>&1 && dpkg -r domavex >/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+# --- built without the test tools ---
+! grep -qE '^(GTest_DIR|DOMAVEX_TMUX):' "$package_build/CMakeCache.txt" ||
+  fail "the package build looked for GoogleTest or tmux"
 
-make -C "$root" package >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "make package"; }
-deb=$(ls "$root"/build-package/domavex_2.01_*.deb)
-dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $deb"; }
+# --- lintian: nothing but the overridden German word ---
+tags=$(lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb" 2>/dev/null) ||
+  fail "lintian failed: $tags"
+[ -z "$tags" ] || fail "lintian reports:"$'\n'"$tags"
+others=$(lintian -I --pedantic --show-overrides "$deb" 2>/dev/null | grep '^O: ' |
+  grep -vxE 'O: domavex: spelling-error-in-binary Programm Program \[usr/bin/[a-z]+\]')
+[ -z "$others" ] || fail "lintian overrides more than the German word:"$'\n'"$others"
 
-files=(/usr/bin/domavex /usr/share/domavex/hilfdoma /usr/share/man/man1/domavex.1
-  /usr/share/doc/domavex/LICENSE)
-[ -f "$root/README.md" ] && files+=(/usr/share/doc/domavex/README.md)
-for f in "${files[@]}"; do [ -f "$f" ] || fail "the package did not install $f"; done
-[ -x /usr/bin/domavex ] || fail "/usr/bin/domavex is not executable"
-[ ! -e /usr/bin/hilfdoma ] || fail "a help file beside the executable would hide the data directory"
+# --- control fields ---
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Maintainer) =~ ^DOMAVEX\ developers\ \<[^@\ ]+@[^@\ ]+\.[a-z]+\>$ ]] ||
+  fail "Maintainer is '$(field Maintainer)'"
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+[ "$(sort <<<"$depends" | uniq -d)" = "" ] || fail "a library is named twice in Depends: $(field Depends)"
+for library in libc6 libncursesw6; do
+  grep -qx "$library" <<<"$depends" || fail "Depends lacks $library: $(field Depends)"
+done
+field Depends | grep -q "libncursesw6 (>= " || fail "Depends gives no version: $(field Depends)"
 
-# --- the installed program in tmux, 80 x 25, from an empty directory ---
-source "$root/tests/e2e/lib.sh"
-e2e_init /usr/bin/domavex "$build_dir"
-trap 'e2e_cleanup; cleanup' EXIT
-# The help file must come from /usr/share/domavex, not from the working
-# directory: without it a STOP box naming "hilfdoma" stands before page 1.
+# --- the files, unpacked into a private root ---
+dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x $deb"
+doc=$unpacked/usr/share/doc/domavex
+programs=(domavex)
+[ ! -e "$unpacked/usr/bin/zul" ] || programs+=(zul)
+files=(usr/share/domavex/hilfdoma usr/share/doc/domavex/README usr/share/doc/domavex/copyright
+  usr/share/doc/domavex/changelog.gz usr/share/lintian/overrides/domavex)
+for program in "${programs[@]}"; do files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"); done
+for f in "${files[@]}"; do [ -f "$unpacked/$f" ] || fail "the package lacks /$f"; done
+for f in usr/bin/hilfdoma usr/share/doc/domavex/README.md usr/share/doc/domavex/LICENSE; do
+  [ ! -e "$unpacked/$f" ] || fail "the package holds /$f"
+done
+
+for program in "${programs[@]}"; do
+  gzip -9n -c "$root/doc/$program.1" | cmp -s - "$unpacked/usr/share/man/man1/$program.1.gz" ||
+    fail "the manual page of $program is not compressed with gzip -9n"
+done
+gzip -9n -c "$root/packaging/changelog" | cmp -s - "$doc/changelog.gz" ||
+  fail "the changelog is not compressed with gzip -9n"
+[ "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version)" = 2.01 ] ||
+  fail "the changelog's latest entry is not 2.01"
+[ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not machine-readable"
+
+# --- every program hardened and stripped ---
+for program in "${programs[@]}"; do
+  binary=$unpacked/usr/bin/$program
+  # Debian 12's C start files carry no CET note, so no program can show
+  # control-flow protection there; the rest must all be there.
+  report=$(hardening-check --nocfprotection "$binary") || fail "hardening-check $program:"$'\n'"$report"
+  for check in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    grep -q "^ $check: yes" <<<"$report" || fail "hardening-check $program:"$'\n'"$report"
+  done
+  sections=$(readelf -SW "$binary" | grep -oE '\.(comment|symtab|debug_[a-z]+)' | sort -u | tr '\n' ' ')
+  [ -z "$sections" ] || fail "$program is not stripped: it has $sections"
+done
+
+# --- the unpacked program in tmux, from an empty directory ---
+# The help file can only come from the unpacked tree: none is beside the
+# program, and the working directory is empty.
+E2E_PROGRAM=$unpacked/usr/bin/domavex
 rm -f "$E2E_WORKDIR/hilfdoma"
 e2e_start
-e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-e2e_keys Enter
-e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
-e2e_keys F1
-e2e_wait_for "Ende=ESC"
-e2e_keys Escape
-e2e_wait_gone "Ende=ESC"
-e2e_keys Escape
-e2e_wait_for "Eingaben der Seite überprüfen ?"
-e2e_keys n
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || e2e_fail "exit code $status, expected 0"
+e2e_expect_help_on_f1
 e2e_tmux kill-server
 
-# --- removal ---
-dpkg -r domavex >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r domavex"; }
-for f in "${files[@]}"; do [ ! -e "$f" ] || fail "$f is left after dpkg -r"; done
-[ ! -e /usr/share/domavex ] || fail "/usr/share/domavex is left after dpkg -r"
-echo "PASS: package installs, runs from /usr and removes cleanly"
+# Without the unpacked tree's help file there is none, whatever the host has.
+rm "$unpacked/usr/share/domavex/hilfdoma"
+e2e_start
+e2e_expect_no_help_file
+echo "PASS: the package is lintian-clean, hardened and stripped, and runs unpacked"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "help/help_file.h"
 #include "help_fixture.h"
@@ -79,7 +82,8 @@ TEST_F(HelpTest, KeyInTheLastRecordIsNeverFound) {
 
 // In the worked example the n-th return to the start comes with the read
 // after poll 21 + 20 (n - 1): the sixth after poll 121, the twelfth after
-// poll 241. A key arriving later than that meets the message.
+// poll 241. A key arriving later than that meets the message. Each poll
+// takes 20 ms here, so six passes outlast the reminder's time floor.
 TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
   struct Case {
     int polls;
@@ -93,6 +97,7 @@ TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
     HelpState h;
     IoResult result;
     ASSERT_TRUE(OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::WorkedExample())), result));
+    t.SetPollMilliseconds(20);
     t.PressAfterPolls({27, 0}, c.polls);
     int16_t marker = FirstPage;
     FindHelpPage(u, h, 1, 4, 1, marker);
@@ -102,6 +107,38 @@ TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
     EXPECT_EQ(StatusShows(u, kAbort), c.abortMessage);
     EXPECT_FALSE(StatusShows(u, kLongSearch));
     EXPECT_EQ(t.PendingKeys(), 0u);
+  }
+}
+
+// However fast the passes, the reminder (beep and message) repeats at most
+// every two seconds, and while the search goes on the screen shows the
+// message. Six passes of the worked example take 120 polls.
+TEST(HelpLookup, LongSearchReminderComesAtMostEveryTwoSeconds) {
+  struct Case {
+    uint64_t pollMs;
+    int polls;
+    int beeps;
+  } cases[] = {{0, 20000, 1}, {1, 6000, 3}, {5, 1000, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pollMs);
+    ScriptedTerminal t;
+    Ui u{t};
+    HelpState h;
+    IoResult result;
+    ASSERT_TRUE(
+        OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::WorkedExample())), result));
+    t.SetPollMilliseconds(c.pollMs);
+    t.SetPollLimit(static_cast<uint64_t>(c.polls));
+    int16_t marker = FirstPage;
+    EXPECT_THROW(FindHelpPage(u, h, 1, 4, 1, marker), ScriptExhausted);
+    EXPECT_EQ(t.BeepCount(), c.beeps);
+    for (size_t i = 1; i < t.Tones().size(); ++i) {
+      EXPECT_GE(t.Tones()[i].startMs - t.Tones()[i - 1].startMs, 2000u) << i;
+    }
+    std::string presented;
+    for (const Cell& cell : t.PresentedCells()[23])
+      AppendUtf8(presented, kCp437ToUnicode[cell.character]);
+    EXPECT_NE(presented.find(kLongSearch), std::string::npos);
   }
 }
 
@@ -116,14 +153,24 @@ TEST_F(HelpTest, LongSearchMessageStaysUntilTheKey) {
   EXPECT_EQ(help.searchWraps, 0);
 }
 
-TEST_F(HelpTest, AbortDropsOneCodeOfAnExtendedKey) {
+// The key that breaks the lookup off goes whole, both codes of an extended
+// key; the key after it stays waiting.
+TEST_F(HelpTest, AbortDropsTheWholeKey) {
+  struct Case {
+    const char* name;
+    PcKey key;
+  } cases[] = {{"F1", {0, scan::F1}}, {"Down", {0, scan::Down}}, {"x", {'x', 0}}};
   OpenLines(test::WorkedExample());
-  terminal.PressExtended(scan::F1);
-  int16_t marker = NoMarker;
-  FindHelpPage(ui, help, 1, 3, 1, marker);
-  EXPECT_EQ(marker, SearchAborted);
-  ASSERT_TRUE(ui.console.IsKeyWaiting());
-  EXPECT_EQ(ui.console.ReadKeyCode(), scan::F1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal.Press(c.key);
+    terminal.Press({'z', 0});
+    int16_t marker = NoMarker;
+    FindHelpPage(ui, help, 1, 3, 1, marker);
+    EXPECT_EQ(marker, SearchAborted);
+    ASSERT_EQ(terminal.PendingKeys(), 1u);
+    EXPECT_EQ(ui.console.ReadKeyCode(), 'z');
+  }
 }
 
 TEST_F(HelpTest, PageCountAndMarkerKeepTheirValueUnlessReadable) {
@@ -240,23 +287,44 @@ struct InDirectory {
   std::filesystem::path before;
 };
 
-TEST(OpenHelpFile, CurrentDirectoryFirstThenBesideTheProgram) {
+// The first line of the help file that OpenHelpFile opened.
+std::string FirstLineOpened() {
+  HelpState help;
+  IoResult result;
+  if (!OpenHelpFile(help, result)) return "no file, IOResult = " + std::to_string(result.Take());
+  ReadHelpLine(help);
+  return help.helpLine;
+}
+
+TEST(OpenHelpFile, CurrentDirectoryThenBesideTheProgramThenItsDataDirectory) {
   const std::filesystem::path dir = test::FixturePath("_dir");
   std::filesystem::remove_all(dir);
   InDirectory here(dir);
-  const std::filesystem::path beside = std::filesystem::path(ProgramDirectory()) / kHelpFileName;
-  ASSERT_FALSE(std::filesystem::exists(beside));
-  std::ofstream(beside, std::ios::binary) << test::HelpRecords({"##"});
-  HelpState help;
-  IoResult result;
-  EXPECT_TRUE(OpenHelpFile(help, result));
-  EXPECT_EQ(help.path, beside.string());
-  std::filesystem::remove(beside);
+  const std::filesystem::path program = ProgramDirectory();
+  ASSERT_FALSE(program.empty());
+  const struct Place {
+    std::filesystem::path path;
+    const char* line;
+  } places[] = {
+      {dir / kHelpFileName, "current directory"},
+      {program / kHelpFileName, "beside the program"},
+      {program / DOMAVEX_DATA_FROM_BINDIR / kHelpFileName, "data directory"},
+  };
+  for (const Place& place : places) {
+    ASSERT_FALSE(std::filesystem::exists(place.path)) << place.path;
+    std::filesystem::create_directories(place.path.parent_path());
+    std::ofstream(place.path, std::ios::binary) << test::HelpRecords({place.line, "##"});
+  }
+  for (const Place& place : places) {
+    EXPECT_EQ(FirstLineOpened(), place.line);
+    std::filesystem::remove(place.path);
+  }
+  // None left: the failure of the current directory is reported.
+  EXPECT_EQ(FirstLineOpened(), "no file, IOResult = 2");
+}
 
-  std::ofstream(kHelpFileName, std::ios::binary) << test::HelpRecords({"##"});
-  EXPECT_TRUE(OpenHelpFile(help, result));
-  EXPECT_EQ(help.path, kHelpFileName);
-  EXPECT_EQ(result.Take(), 0);
+TEST(HelpFileCandidates, OnlyTheCurrentDirectoryWhenTheProgramIsUnknown) {
+  EXPECT_EQ(HelpFileCandidates(""), std::vector<std::string>{kHelpFileName});
 }
 
 }  // namespace

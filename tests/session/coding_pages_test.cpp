@@ -1,6 +1,8 @@
 // Pages 4 and 5 and the session around them, through the real program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/cipher.h"
 #include "support/screen.h"
 #include "support/session_fixture.h"
@@ -177,6 +179,39 @@ TEST_F(CodingPages, ThirdWrongEntryAcrossARestartEmptiesTheFileAndEnds) {
   EXPECT_EQ(screensBeforeKeys, std::vector<std::string>{"final box"});
   EXPECT_EQ(ReadFile("geheim.zul"), "");
   EXPECT_EQ(Row(1) + Row(12), std::string(160, ' '));
+}
+
+// The wrong entries belong to one encrypted file. Two for geheim.zul, back
+// from page 5 to page 3, and another name typed over the old one.
+class WrongEntriesOnAnotherName : public CodingPages {
+ protected:
+  void TwoWrongThenName(const std::string& name) {
+    std::filesystem::create_directory(dir / "sub");
+    WriteFile("anders.zul", Encrypted(kPlain, 1, 3));
+    StartDecryption(Encrypted(kPlain, 1, 3));
+    TypeLine("a1");  // the first warning, closed by the Enter
+    TypeLine("a2");  // the second
+    Key(scan::Up);   // page 5 back to page 3
+    TypeLine(name);
+    Type("a4");
+  }
+};
+
+TEST_F(WrongEntriesOnAnotherName, AnotherFileStartsWithoutWrongEntries) {
+  TwoWrongThenName("anders.zul");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(12, 10, 57), "Die eingegebene Kodierungsart ist nicht korrekt!");
+  EXPECT_EQ(State().form.wrongCodingEntries, 1);
+  EXPECT_EQ(ReadFile("anders.zul"), Encrypted(kPlain, 1, 3));
+}
+
+TEST_F(WrongEntriesOnAnotherName, TheSameFileUnderAnotherNameKeepsItsCount) {
+  TwoWrongThenName("sub/../geheim.zul");
+  Enter();  // closes the final box
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(ShownBeforeSomeKey("Die eingegebene Kodierungsart war 3x nicht korrekt!"));
+  EXPECT_EQ(ReadFile("geheim.zul"), "");
+  EXPECT_EQ(ReadFile("anders.zul"), Encrypted(kPlain, 1, 3));
 }
 
 TEST_F(CodingPages, AutomaticFileGoesFromPageThreeStraightToTheRun) {

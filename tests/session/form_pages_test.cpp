@@ -1,6 +1,8 @@
 // The form's pages 1 to 3 driven through the real program with key scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/screen.h"
 #include "support/session_fixture.h"
 
@@ -70,6 +72,42 @@ TEST_F(FormPages, MissingSourceShowsTheStopBoxThenPageTwoWithTheName) {
   EXPECT_EQ(Row(14, 10, 22), "IOResult = 2 ");
 }
 
+// Whatever the name's length, every line of the box stays on its own row
+// inside the frame; a name cut on its line stands whole on the top row.
+TEST_F(FormPages, FailedOpenBoxKeepsEveryLineInsideTheBox) {
+  const std::string prefix(std::string_view("Achtung, Massiver Fehler beim Öffnen der Datei "_cp));
+  // A box row as the user sees it: the text from column 1, the rest blank.
+  const auto inside = [](const std::string& cp437) {
+    std::string row = " " + cp437;
+    row.resize(63, ' ');
+    return Cp437ToUtf8(row);
+  };
+  std::string bottomFrame = "╚";
+  for (int i = 0; i < 63; ++i) bottomFrame += "═";
+  bottomFrame += "╝";
+  for (const size_t length : {8u, 13u, 14u, 30u, 61u, 62u, 70u}) {
+    SCOPED_TRACE(length);
+    const std::string name = "f" + std::string(length - 1, 'x');
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    fresh.terminal.Type("v" + name);
+    if (length < 70) fresh.terminal.Press({kEnterKey, 0});  // a full field ends by itself
+    fresh.RunScript();
+    const Console& screen = fresh.program.ui.console;
+    const std::string opening = prefix + name + "!";
+    const bool cut = opening.size() > 61;
+    EXPECT_EQ(ScreenRow(screen, 11, 9, 71), inside(cut ? name.substr(0, 61) : ""));
+    EXPECT_EQ(ScreenRow(screen, 12, 9, 71), inside(opening.substr(0, 61)));
+    EXPECT_EQ(ScreenRow(screen, 13, 9, 71),
+              inside("Datei ist entweder nicht vorhanden oder defekt."));
+    EXPECT_EQ(ScreenRow(screen, 14, 9, 71), inside("IOResult = 2"));
+    for (int row = 11; row <= 14; ++row) {
+      EXPECT_EQ(ScreenRow(screen, row, 8, 8) + ScreenRow(screen, row, 72, 72), "║║") << row;
+    }
+    EXPECT_EQ(ScreenRow(screen, 15, 8, 72), bottomFrame);
+  }
+}
+
 TEST_F(FormPages, AfterTheStopBoxPageTwoIsEditedAgainWithTheNameKept) {
   Type("v");
   TypeLine("fehlt.txt");
@@ -90,6 +128,63 @@ TEST_F(FormPages, ForeignFileOnPageThreeShowsFalscheDateiAndStays) {
   EXPECT_TRUE(ShownBeforeSomeKey("Die zu entschlüsselnde Datei ist keine"));
   EXPECT_EQ(State().form.formPage, 3);
   EXPECT_EQ(Row(17, 6, 14), "fremd.bin");
+}
+
+// A key typed ahead breaks the help's lookup off and goes whole: nothing
+// of an extended key is left for the field to take as a character.
+TEST_F(FormPages, KeyThatBreaksOffTheHelpTypesNothing) {
+  for (const uint8_t breaking : {scan::Down, scan::F1}) {
+    SCOPED_TRACE(int(breaking));
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    fresh.terminal.Type("v");
+    fresh.terminal.PressExtended(scan::F1);  // on the empty name: its help
+    fresh.terminal.PressExtended(breaking);
+    fresh.RunScript();
+    EXPECT_EQ(fresh.program.conversion.form.plainFileName, "");
+    EXPECT_EQ(ScreenRow(fresh.program.ui.console, 11, 6, 8), "...");
+    EXPECT_EQ(fresh.program.form.formPage, 2);
+  }
+}
+
+// A new pass of the form empties both names; the fields show that, not the
+// names of the pass before. Each route ends editing page 2.
+TEST_F(FormPages, NameFieldsShowNoNameOfAnEarlierPass) {
+  constexpr uint64_t kLater = 10'000'000;  // virtual ms: after the run
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedTerminal&)> keys;
+  } cases[] = {
+      {"yes to another file",
+       [](ScriptedTerminal& t) {
+         t.Type("vklar.txt\rzz.zul\raa3");
+         t.PressAt({'j', 0}, kLater);
+         t.PressAt({'v', 0}, kLater);
+       }},
+      {"ESC and yes", [](ScriptedTerminal& t) { t.Type("vklar.txt\rzz.zul\x1bjv"); }},
+      {"cursor-up on page 1",
+       [](ScriptedTerminal& t) {
+         t.Type("vklar.txt\rzz.zul");
+         for (int i = 0; i < 3; ++i) t.PressExtended(scan::Up);
+         t.Type("v");
+       }},
+  };
+  WriteFile("klar.txt", "abc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshProgram fresh;
+    fresh.terminal.Press({kEnterKey, 0});
+    c.keys(fresh.terminal);
+    fresh.RunScript();
+    const Console& screen = fresh.program.ui.console;
+    EXPECT_EQ(fresh.program.form.formPage, 2);
+    EXPECT_EQ(ScreenRow(screen, 11, 6, 75), std::string(70, '.')) << "page 2 in edit";
+    EXPECT_EQ(ScreenRow(screen, 17, 6, 75), std::string(70, ' '));
+    for (int column = 6; column <= 75; ++column) {
+      ASSERT_EQ(AttributeAt(screen, column, 17) & 0x70, 0x30) << column;
+    }
+    EXPECT_EQ(ScreenRow(screen, 16, 4, 28), "des Namens wird \"ZUL\" emp");
+  }
 }
 
 TEST_F(FormPages, LeadingBlanksInANameAreKept) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A help file without the page asked for: the search goes round it for as
+# long as no key comes, and its message about the long search stands on
+# the status line where it can be read, until ESC breaks the search off.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+# One 81-byte record: the length byte, the line, blanks to fill.
+record() {
+  printf "\\$(printf '%03o' ${#1})%s%*s" "$1" $((80 - ${#1})) ""
+}
+{
+  record "## 2 1 1##0* 1"
+  record "Information"
+  record "##"
+} >"$E2E_WORKDIR/hilfdoma"
+
+e2e_start
+e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
+e2e_keys Enter
+e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+e2e_keys F1
+e2e_wait_row 24 "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC"
+for look in $(seq 1 20); do
+  e2e_row 24 | grep -qF "Falls Suche nach Hilfetext zu lang" ||
+    e2e_fail "the message was gone at look $look"
+done
+e2e_keys Escape
+e2e_wait_row 24 "Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"
+e2e_keys Escape
+e2e_wait_for "Eingaben der Seite überprüfen ? j"
+e2e_keys n
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+echo "PASS: the long search's message stays readable"

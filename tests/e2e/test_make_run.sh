@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# make run starts the program in the directory make was run from: a file
+# there is encrypted by its bare name and the encrypted file lands beside
+# it, while the help file is found beside the executable in the build
+# folder.
+# Usage: test_make_run.sh <path-to-domavex> <build-dir> (the build's make run
+# is under test)
+source "$(dirname "$0")/lib.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+e2e_init "$@"
+cd "$E2E_WORKDIR" || exit 1
+rm -f hilfdoma
+printf 'Ein Brief an niemanden.\n' >brief.txt
+
+cat >.run.sh <<SCRIPT
+exec make -s -f "$root/Makefile" run BUILD="$E2E_BUILD_DIR" JOBS=1
+SCRIPT
+e2e_launch tmux-256color 80 25
+e2e_wait_for "WEITER MIT BELIEBIGER TASTE" 60
+e2e_keys Enter
+e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+e2e_keys F1
+e2e_wait_for "VERARBEITUNGSART"
+e2e_keys Escape
+e2e_wait_gone "VERARBEITUNGSART"
+e2e_encrypt_form brief.txt brief.zul
+e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
+e2e_keys n
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+[ -f brief.zul ] || e2e_fail "no brief.zul beside brief.txt"
+[ $(($(stat -c %s brief.zul) - $(stat -c %s brief.txt))) -eq 80 ] ||
+  e2e_fail "brief.zul is not brief.txt encrypted"
+[ ! -e "$E2E_BUILD_DIR/brief.zul" ] || e2e_fail "brief.zul was created in the build folder"
+echo "PASS: make run starts the program where make runs"
