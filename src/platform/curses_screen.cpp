@@ -213,6 +213,15 @@ void CursesScreen::Show(const ScreenCells& cells, const ScreenCells& before, boo
   refresh();
 }
 
+void CursesScreen::Suspend() { endwin(); }
+
+// Leaving curses and coming back is its own way after a shell escape: the
+// next refresh sets the program's modes and enters the screen again.
+void CursesScreen::Resume() {
+  if (!isendwin()) endwin();
+  Resize();
+}
+
 void CursesScreen::Bell() { beep(); }
 
 std::string CursesScreen::RestoreBytes() const {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -32,8 +33,6 @@ CursesTerminal::CursesTerminal(GlyphMode glyphs)
     throw;
   }
 }
-
-bool CursesTerminal::StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 CursesTerminal::~CursesTerminal() { Restore(); }
 
@@ -94,11 +93,30 @@ void CursesTerminal::ReadInput() {
   throw ProgramExit{kTerminalGoneExit};  // end of input or EIO
 }
 
-void CursesTerminal::WaitForInput(int timeoutMs) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+// A stop asked for with SIGTSTP: the shell has its terminal as it was
+// while the program is stopped.
+void CursesTerminal::HandleStopRequest() {
+  if (!TerminalSignals::TakeStopRequest() || !screen_) return;
+  screen_->Suspend();
+  signals_.StopProcess();
+}
+
+// Back from a stop, whichever signal stopped the program (SIGSTOP cannot
+// be caught): the screen the user left comes back whole.
+void CursesTerminal::HandleContinue() {
+  if (!TerminalSignals::TakeContinued() || !screen_) return;
+  screen_->Resume();
+  Draw(true);
+}
+
+bool CursesTerminal::WaitForInput(int timeoutMs, const FileReadiness* file) {
+  std::array<pollfd, 2> watched{{{STDIN_FILENO, POLLIN, 0}, {-1, 0, 0}}};
+  if (file) watched[1] = {file->fd, static_cast<short>(file->forWriting ? POLLOUT : POLLIN), 0};
   timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-  const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &signals_.WaitMask());
+  const int ready =
+      ppoll(watched.data(), file ? 2 : 1, timeoutMs < 0 ? nullptr : &timeout, &signals_.WaitMask());
   if (ready < 0 && errno != EINTR) throw ProgramExit{kTerminalGoneExit};
+  const pollfd& input = watched[0];
   if (ready > 0) {
     if (input.revents & POLLIN) {
       ReadInput();
@@ -107,8 +125,19 @@ void CursesTerminal::WaitForInput(int timeoutMs) {
     }
   }
   CheckEndSignal();
+  HandleStopRequest();
+  HandleContinue();
   HandleResize();
   decoder_.Settle(NowMilliseconds());
+  return ready > 0 && watched[1].revents != 0;
+}
+
+void CursesTerminal::WaitForFile(const FileReadiness& readiness) {
+  CheckEndSignal();
+  while (!HandOutKeys()) {
+    const auto deadline = decoder_.SettleDeadline();
+    if (WaitForInput(deadline ? RemainingMs(*deadline, NowMilliseconds()) : -1, &readiness)) return;
+  }
 }
 
 bool CursesTerminal::KeyWaiting() {

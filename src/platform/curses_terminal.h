@@ -20,9 +20,6 @@ class CursesScreen;
 
 class CursesTerminal final : public TerminalDevice {
  public:
-  // The program talks to a person only through a terminal on its input.
-  static bool StandardInputIsTerminal();
-
   // Takes over the terminal on standard input and output. Throws
   // std::runtime_error when the terminal type is unknown.
   explicit CursesTerminal(GlyphMode glyphs);
@@ -36,6 +33,7 @@ class CursesTerminal final : public TerminalDevice {
   void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
+  void WaitForFile(const FileReadiness& readiness) override;
   uint64_t NowMilliseconds() override;
   void Sleep(int milliseconds) override;
   void StartTone(int hertz) override;
@@ -44,11 +42,14 @@ class CursesTerminal final : public TerminalDevice {
  private:
   void TakeOverTerminal();
   void CheckEndSignal() const;
-  // Waits up to timeoutMs (-1: no limit) for input, a signal or a resize,
-  // and feeds what came to the decoder.
-  void WaitForInput(int timeoutMs);
+  // Waits up to timeoutMs (-1: no limit) for input, a signal, a resize or
+  // the file, and feeds what came to the decoder. True when the file may
+  // be ready.
+  bool WaitForInput(int timeoutMs, const FileReadiness* file = nullptr);
   void ReadInput();
   void HandleResize();
+  void HandleStopRequest();
+  void HandleContinue();
   bool HandOutKeys() const;
   void Draw(bool whole);
 
