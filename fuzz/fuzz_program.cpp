@@ -185,6 +185,9 @@ class WatchedTerminal final : public domavex::TerminalDevice {
     seenWaiting_ = false;
     return key;
   }
+  void WaitForFile(const domavex::FileReadiness& readiness) override {
+    script_.WaitForFile(readiness);
+  }
   uint64_t NowMilliseconds() override { return script_.NowMilliseconds(); }
   void Sleep(int milliseconds) override { script_.Sleep(milliseconds); }
   void StartTone(int hertz) override { script_.StartTone(hertz); }

@@ -40,6 +40,49 @@ struct Direction {
   int16_t variant;
 };
 
+// A source or target that keeps the run waiting (a device, a pipe): the
+// run window stays on screen, and a key asks the stop question as it does
+// between blocks. A stop gives the wait up: what the target has not taken
+// by then is neither counted nor written.
+class RunFileWait final : public FileWait {
+ public:
+  RunFileWait(Ui& ui, RunState& run, bool encrypting)
+      : ui_(ui), run_(run), encrypting_(encrypting) {}
+
+  bool Wait(const FileReadiness& readiness) override {
+    if (run_.runInterrupted) return false;
+    ui_.console.WaitForFile(readiness);
+    if (ui_.console.IsKeyWaiting() && AskToStop(ui_, encrypting_)) run_.runInterrupted = true;
+    return !run_.runInterrupted;
+  }
+
+ private:
+  Ui& ui_;
+  RunState& run_;
+  bool encrypting_;
+};
+
+// Both files wait through the run's wait while the loop runs, and through
+// none after it.
+class WaitingFiles {
+ public:
+  WaitingFiles(InputFile& source, OutputFile& target, FileWait& wait)
+      : source_(source), target_(target) {
+    source_.WaitThrough(&wait);
+    target_.WaitThrough(&wait);
+  }
+  ~WaitingFiles() {
+    source_.WaitThrough(nullptr);
+    target_.WaitThrough(nullptr);
+  }
+  WaitingFiles(const WaitingFiles&) = delete;
+  WaitingFiles& operator=(const WaitingFiles&) = delete;
+
+ private:
+  InputFile& source_;
+  OutputFile& target_;
+};
+
 void Convert(const Direction& direction, uint8_t* bytes, size_t count) {
   if (direction.encrypting) {
     EncryptBlock(bytes, count, direction.variant);
@@ -62,25 +105,30 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
     const size_t got = source.Read(block, wanted);
     if (got == 0) return;
     Convert(direction, block, got);
-    target.Commit(got);
-    CountConverted(ui, run, static_cast<int64_t>(got));
-    // Short of the end only from a pipe, whose next read may wait: the
+    CountConverted(ui, run, static_cast<int64_t>(target.Commit(got)));
+    // Short of the end only from a device, whose next read may wait: the
     // screen shows the count before that.
     if (got < wanted) ui.console.Present();
     pacer.Took(ui.console.NowMilliseconds() - start);
-    if (ui.console.IsKeyWaiting() && AskToStop(ui, direction.encrypting)) run.runInterrupted = true;
+    if (!run.runInterrupted && ui.console.IsKeyWaiting() && AskToStop(ui, direction.encrypting)) {
+      run.runInterrupted = true;
+    }
     if (run.runInterrupted) return;
   }
 }
 
 // However the loop is left, every byte counted reaches the target: an
 // error or an orderly program end goes on after the converted bytes are
-// written, as far as the disk takes them.
+// written, as far as the disk takes them (a target that would keep it
+// waiting holds no counted byte back).
 void ConvertAllCounted(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
                        const Direction& direction) {
+  RunFileWait wait(ui, run, direction.encrypting);
+  const WaitingFiles waiting(source, target, wait);
   try {
     ConvertBlocks(ui, run, source, target, direction);
   } catch (...) {
+    target.WaitThrough(nullptr);
     try {
       target.Flush();
     } catch (const RunTimeError&) {

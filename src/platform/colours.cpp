@@ -42,4 +42,9 @@ CellStyle StyleFor(uint8_t attribute, int terminalColours) {
   return {-1, -1, !reverse && foreground >= 8, reverse};
 }
 
+ColourUse ColourUseFor(const char* noColour) {
+  return noColour != nullptr && *noColour != '\0' ? ColourUse::Monochrome
+                                                  : ColourUse::TerminalColours;
+}
+
 }  // namespace domavex

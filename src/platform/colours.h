@@ -21,4 +21,12 @@ struct CellStyle {
 // dark, with reverse video where the background is the lighter.
 CellStyle StyleFor(uint8_t attribute, int terminalColours);
 
+// Whether the terminal's colours are used at all. NO_COLOR set to anything
+// but the empty string asks for none: the cells are then drawn as on a
+// monochrome terminal, so every window and field stays visible.
+enum class ColourUse { TerminalColours, Monochrome };
+
+// The choice for the value of NO_COLOR (null when it is not set).
+ColourUse ColourUseFor(const char* noColour);
+
 }  // namespace domavex

@@ -110,11 +110,16 @@ std::string Capability(const char* name) {
 
 }  // namespace
 
-CursesScreen::CursesScreen(GlyphMode glyphs) : glyphs_(glyphs) {
+CursesScreen::CursesScreen(GlyphMode glyphs, ColourUse colourUse) : glyphs_(glyphs) {
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw std::runtime_error("unbekannter Terminaltyp (TERM)");
   MakeRaw();
-  if (has_colors() && start_color() == OK) colours_ = COLORS;
+  // Monochrome, curses is not even asked to start colours: none of their
+  // sequences reach the terminal, and the cells take the path of a
+  // terminal without them.
+  if (colourUse == ColourUse::TerminalColours && has_colors() && start_color() == OK) {
+    colours_ = COLORS;
+  }
   oldCursor_ = curs_set(1);
   MeasureSize();
 }
@@ -206,6 +211,15 @@ void CursesScreen::Show(const ScreenCells& cells, const ScreenCells& before, boo
   }
   move(std::clamp(cursorRow, 1, visibleRows_) - 1, std::clamp(cursorColumn, 1, kScreenColumns) - 1);
   refresh();
+}
+
+void CursesScreen::Suspend() { endwin(); }
+
+// Leaving curses and coming back is its own way after a shell escape: the
+// next refresh sets the program's modes and enters the screen again.
+void CursesScreen::Resume() {
+  if (!isendwin()) endwin();
+  Resize();
 }
 
 void CursesScreen::Bell() { beep(); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/terminal_device.h"
 
@@ -15,9 +16,10 @@ namespace domavex {
 
 class CursesScreen {
  public:
-  // Starts curses in raw mode without echo. Throws std::runtime_error when
-  // the terminal type is unknown.
-  explicit CursesScreen(GlyphMode glyphs);
+  // Starts curses in raw mode without echo, with the terminal's colours
+  // unless told otherwise. Throws std::runtime_error when the terminal
+  // type is unknown.
+  CursesScreen(GlyphMode glyphs, ColourUse colourUse);
   ~CursesScreen();  // ends curses: modes, screen and cursor as before
   CursesScreen(const CursesScreen&) = delete;
   CursesScreen& operator=(const CursesScreen&) = delete;
@@ -29,6 +31,12 @@ class CursesScreen {
   // Takes the terminal's new size; true when the cells fit it.
   bool Resize();
   bool Fits() const { return visibleRows_ > 0; }
+  // Gives the terminal back to the shell for a stop: its modes and screen.
+  void Suspend();
+  // Takes it over again after a stop, which the shell may have used to put
+  // back its own modes and write over the screen; the next Show brings the
+  // program's modes and screen back, and must show every row.
+  void Resume();
   void Bell();
   // The terminal's own bytes that end its output modes, for a restore from
   // a fatal signal.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/curses_screen.h"
 #include "platform/program_exit.h"
@@ -22,7 +24,8 @@ int RemainingMs(uint64_t deadline, uint64_t now) {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal(GlyphMode glyphs) : glyphs_(glyphs) {
+CursesTerminal::CursesTerminal(GlyphMode glyphs)
+    : glyphs_(glyphs), colourUse_(ColourUseFor(std::getenv("NO_COLOR"))) {
   try {
     TakeOverTerminal();
   } catch (...) {
@@ -31,15 +34,13 @@ CursesTerminal::CursesTerminal(GlyphMode glyphs) : glyphs_(glyphs) {
   }
 }
 
-bool CursesTerminal::StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
 CursesTerminal::~CursesTerminal() { Restore(); }
 
 // Each step pushes its undo; Restore runs them newest first.
 void CursesTerminal::TakeOverTerminal() {
   signals_.Install(STDIN_FILENO);
   undo_.push_back([this] { signals_.Uninstall(); });
-  screen_ = std::make_unique<CursesScreen>(glyphs_);
+  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_);
   undo_.push_back([this] { screen_.reset(); });
   TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
 }
@@ -92,11 +93,30 @@ void CursesTerminal::ReadInput() {
   throw ProgramExit{kTerminalGoneExit};  // end of input or EIO
 }
 
-void CursesTerminal::WaitForInput(int timeoutMs) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+// A stop asked for with SIGTSTP: the shell has its terminal as it was
+// while the program is stopped.
+void CursesTerminal::HandleStopRequest() {
+  if (!TerminalSignals::TakeStopRequest() || !screen_) return;
+  screen_->Suspend();
+  signals_.StopProcess();
+}
+
+// Back from a stop, whichever signal stopped the program (SIGSTOP cannot
+// be caught): the screen the user left comes back whole.
+void CursesTerminal::HandleContinue() {
+  if (!TerminalSignals::TakeContinued() || !screen_) return;
+  screen_->Resume();
+  Draw(true);
+}
+
+bool CursesTerminal::WaitForInput(int timeoutMs, const FileReadiness* file) {
+  std::array<pollfd, 2> watched{{{STDIN_FILENO, POLLIN, 0}, {-1, 0, 0}}};
+  if (file) watched[1] = {file->fd, static_cast<short>(file->forWriting ? POLLOUT : POLLIN), 0};
   timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-  const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &signals_.WaitMask());
+  const int ready =
+      ppoll(watched.data(), file ? 2 : 1, timeoutMs < 0 ? nullptr : &timeout, &signals_.WaitMask());
   if (ready < 0 && errno != EINTR) throw ProgramExit{kTerminalGoneExit};
+  const pollfd& input = watched[0];
   if (ready > 0) {
     if (input.revents & POLLIN) {
       ReadInput();
@@ -105,8 +125,19 @@ void CursesTerminal::WaitForInput(int timeoutMs) {
     }
   }
   CheckEndSignal();
+  HandleStopRequest();
+  HandleContinue();
   HandleResize();
   decoder_.Settle(NowMilliseconds());
+  return ready > 0 && watched[1].revents != 0;
+}
+
+void CursesTerminal::WaitForFile(const FileReadiness& readiness) {
+  CheckEndSignal();
+  while (!HandOutKeys()) {
+    const auto deadline = decoder_.SettleDeadline();
+    if (WaitForInput(deadline ? RemainingMs(*deadline, NowMilliseconds()) : -1, &readiness)) return;
+  }
 }
 
 bool CursesTerminal::KeyWaiting() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_device.h"
@@ -19,9 +20,6 @@ class CursesScreen;
 
 class CursesTerminal final : public TerminalDevice {
  public:
-  // The program talks to a person only through a terminal on its input.
-  static bool StandardInputIsTerminal();
-
   // Takes over the terminal on standard input and output. Throws
   // std::runtime_error when the terminal type is unknown.
   explicit CursesTerminal(GlyphMode glyphs);
@@ -35,6 +33,7 @@ class CursesTerminal final : public TerminalDevice {
   void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
+  void WaitForFile(const FileReadiness& readiness) override;
   uint64_t NowMilliseconds() override;
   void Sleep(int milliseconds) override;
   void StartTone(int hertz) override;
@@ -43,15 +42,19 @@ class CursesTerminal final : public TerminalDevice {
  private:
   void TakeOverTerminal();
   void CheckEndSignal() const;
-  // Waits up to timeoutMs (-1: no limit) for input, a signal or a resize,
-  // and feeds what came to the decoder.
-  void WaitForInput(int timeoutMs);
+  // Waits up to timeoutMs (-1: no limit) for input, a signal, a resize or
+  // the file, and feeds what came to the decoder. True when the file may
+  // be ready.
+  bool WaitForInput(int timeoutMs, const FileReadiness* file = nullptr);
   void ReadInput();
   void HandleResize();
+  void HandleStopRequest();
+  void HandleContinue();
   bool HandOutKeys() const;
   void Draw(bool whole);
 
   GlyphMode glyphs_;
+  ColourUse colourUse_;  // chosen once, from the environment at start-up
   KeyDecoder decoder_;
   TerminalSignals signals_;
   std::unique_ptr<CursesScreen> screen_;

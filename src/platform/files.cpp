@@ -9,20 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_kinds.h"
 #include "platform/file_permissions.h"
 #include "platform/program_exit.h"
-#include "platform/terminal_signals.h"
 
 namespace domavex {
-
-namespace {
-
-bool MayWait(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 int RunTimeErrorCode(int errnoValue) {
   switch (errnoValue) {
@@ -40,6 +31,20 @@ int RunTimeErrorCode(int errnoValue) {
 void ThrowRunTimeError(int errnoValue) { throw RunTimeError{RunTimeErrorCode(errnoValue)}; }
 
 std::string FileNameToUtf8(const Text& name) { return Cp437ToUtf8(name, true); }
+
+std::optional<Text> FileNameFromUtf8(std::string_view utf8) {
+  Text name;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    // Below 0x80 a byte stands for itself in both spellings; above it only
+    // the characters 0x80-0xFF of the code page come back the same (a
+    // malformed sequence decodes to U+FFFD, which it lacks).
+    const auto code = UnicodeToCp437(DecodeUtf8(utf8, pos));
+    if (!code) return std::nullopt;
+    name.push_back(static_cast<char>(*code));
+  }
+  return name;
+}
 
 std::optional<FileIdentity> IdentityOf(const Text& name) {
   struct stat st {};
@@ -74,15 +79,14 @@ int Blocking(int fd) {
   return -failure;
 }
 
-// Opens for reading; a directory is refused with EISDIR, as reading it
-// would fail anyway. A file that may keep a reader waiting (a pipe) stays
-// non-blocking, so that Read can hear signals while it waits.
+// Opens for reading; what SourceRefusal names is refused with its number.
+// A file that may keep a reader waiting (a device) stays non-blocking, so
+// that Read waits only through its FileWait.
 int OpenForReading(const std::string& path) {
+  if (const int stream = StreamRefusal(path)) return -stream;
   const int fd = OpenNow(path, O_RDONLY);
   if (fd < 0) return fd;
-  struct stat st {};
-  const int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (failure != 0) {
+  if (const int failure = SourceRefusal(fd)) {
     ::close(fd);
     return -failure;
   }
@@ -108,6 +112,24 @@ int OpenTarget(const std::string& path, uint32_t permissions) {
   if (failure == 0) return fd;
   ::close(fd);
   return -failure;
+}
+
+// The program's own terminal is refused before a byte reaches it. A
+// target that may keep the writer waiting (a pipe, a device) is written
+// without blocking, so that it waits only through its FileWait. Gives
+// whether it may wait.
+bool AdmitTarget(int fd) {
+  if (IsProgramTerminal(fd)) {
+    ::close(fd);
+    ThrowRunTimeError(EBUSY);
+  }
+  if (!MayWait(fd)) return false;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ThrowRunTimeError(failure);
+  }
+  return true;
 }
 
 }  // namespace
@@ -147,10 +169,8 @@ size_t InputFile::Read(uint8_t* buffer, size_t count) {
   while (done < count) {
     const ssize_t n = ::read(fd_, buffer + done, count - done);
     if (n < 0 && errno == EAGAIN && mayWait_) {
-      if (done > 0) break;  // what a pipe holds so far, so the run can go on
-      if (!TerminalSignals::WaitReadable(fd_)) {
-        throw ProgramExit{128 + TerminalSignals::EndSignal()};
-      }
+      // What a device holds so far, so that the run can go on with it.
+      if (done > 0 || wait_ == nullptr || !wait_->Wait({fd_, false})) break;
       continue;
     }
     if (n < 0) {
@@ -216,6 +236,7 @@ void OutputFile::Create(const Text& name, uint32_t permissions) {
   if (fd_ >= 0) Close();
   const int fd = OpenTarget(FileNameToUtf8(name), permissions);
   if (fd < 0) ThrowRunTimeError(-fd);
+  mayWait_ = AdmitTarget(fd);
   if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
   if (!buffer_) {
     ::close(fd);
@@ -240,6 +261,14 @@ void OutputFile::ReserveFor(size_t count) {
   reserved_ = from + length;  // a failure may still have reserved a part
 }
 
+// Only a regular file holds its bytes itself; a removed pipe or device
+// node has passed them on.
+void OutputFile::FailIfNameless() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowRunTimeError(errno);
+  if (S_ISREG(st.st_mode) && st.st_nlink == 0) ThrowRunTimeError(ENOENT);
+}
+
 // Cutting the file to its own size frees the reserved space past its end;
 // it can never cut written bytes.
 void OutputFile::GiveBackReserve() {
@@ -261,10 +290,15 @@ void OutputFile::Write(const uint8_t* bytes, size_t count) {
   }
 }
 
-void OutputFile::Commit(size_t count) {
+size_t OutputFile::Commit(size_t count) {
   if (fd_ < 0) ThrowRunTimeError(EBADF);
-  used_ += count < Room() ? count : Room();
-  if (used_ == kBlockSize) Flush();
+  const size_t taken = std::min(count, Room());
+  used_ += taken;
+  if (used_ < kBlockSize && !mayWait_) return taken;
+  const int64_t before = written_ + static_cast<int64_t>(used_ - taken);
+  Flush();
+  return static_cast<size_t>(
+      std::clamp<int64_t>(written_ - before, 0, static_cast<int64_t>(taken)));
 }
 
 void OutputFile::Flush() {
@@ -272,6 +306,10 @@ void OutputFile::Flush() {
   size_t done = 0;
   while (done < used_) {
     const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+    if (n < 0 && errno == EAGAIN && mayWait_ && wait_ != nullptr) {
+      if (wait_->Wait({fd_, true})) continue;
+      break;  // given up: the rest is dropped
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       used_ = 0;  // what could not be written is lost with the error
@@ -292,6 +330,7 @@ void OutputFile::Close() {
   const int fd = fd_;
   try {
     Flush();
+    FailIfNameless();
   } catch (...) {
     GiveBackReserve();
     ::close(fd);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_wait.h"
 
 namespace domavex {
 
@@ -38,6 +39,10 @@ class IoResult {
 };
 
 std::string FileNameToUtf8(const Text& name);
+// The code page 437 text that FileNameToUtf8 turns into this UTF-8 name;
+// nothing when the name holds a character that code page 437 lacks, or
+// bytes that are not UTF-8.
+std::optional<Text> FileNameFromUtf8(std::string_view utf8);
 
 // Same device and inode: two names for one file.
 struct FileIdentity {
@@ -58,16 +63,19 @@ class InputFile {
   ~InputFile();
 
   // Guarded: false and the error number in result when it cannot be opened
-  // for reading (a directory counts as refused, with its error number).
+  // for reading. Refused as well, with an error number of their own: a
+  // directory (21), a named pipe or socket (29) and the program's own
+  // terminal (16).
   bool OpenGuarded(const Text& name, IoResult& result);
   // The same by a path of the machine (UTF-8), for the program's own files.
   bool OpenPathGuarded(const std::string& path, IoResult& result);
   // Unguarded: throws RunTimeError.
   void Open(const Text& name);
 
-  // Up to count bytes; fewer only at the end of the file, or from a pipe
-  // what it holds so far. Throws on error, and ProgramExit when an end
-  // signal comes while a pipe keeps it waiting.
+  // Up to count bytes; fewer only at the end of the file, or from a device
+  // what it holds so far. While a device holds nothing, Read waits through
+  // the wait given to WaitThrough; without one, or when the wait gives up,
+  // it returns what it has (0). Throws on error.
   size_t Read(uint8_t* buffer, size_t count);
   // Exactly count bytes, or RunTimeError 100 (read past the end).
   void ReadExact(uint8_t* buffer, size_t count);
@@ -80,10 +88,13 @@ class InputFile {
   // The permission bits a target made from this file may have (see
   // SourcePermissions); kOwnerOnlyBits when they cannot be looked up.
   uint32_t Permissions() const;
+  // The wait for a file that is not ready; nullptr: none.
+  void WaitThrough(FileWait* wait) { wait_ = wait; }
 
  private:
   int fd_ = -1;
   bool mayWait_ = false;  // not a regular file: a read can wait for a writer
+  FileWait* wait_ = nullptr;
 };
 
 // Created or cut to 0 bytes. A new file is created with the given
@@ -92,6 +103,13 @@ class InputFile {
 // is narrowed so before it is cut. Writes are buffered in blocks; Flush and
 // Close write everything buffered. A write that cannot be completed throws
 // RunTimeError 101 (disk full) or the system's number.
+// The program's own terminal is refused (16) before anything is written
+// to it.
+//
+// A target that may keep the writer waiting (a pipe, a device) is written
+// at every Commit, through the wait given to WaitThrough; when the wait
+// gives up, what the target has not taken is dropped. Without a wait, such
+// a target that is not ready fails with 11.
 //
 // Blocks are 256 KiB, so that a block stays in the L2 cache between the
 // read, the conversion and the write; whole-MiB writes were measured twice
@@ -116,14 +134,20 @@ class OutputFile {
   // so whole blocks go out at offsets that are multiples of kBlockSize.
   uint8_t* FreeSpace() { return buffer_ + used_; }
   size_t Room() const { return fd_ >= 0 ? kBlockSize - used_ : 0; }
-  void Commit(size_t count);
+  // Gives the number of these bytes that the target has taken: all of
+  // them, unless a waiting target's wait gave up.
+  size_t Commit(size_t count);
   void Flush();
+  // A regular file that has lost its last name in the meantime fails with
+  // 2 (no such file): its bytes are gone with it.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  void WaitThrough(FileWait* wait) { wait_ = wait; }
 
  private:
   void ReserveFor(size_t count);
   void GiveBackReserve();
+  void FailIfNameless() const;
 
   int fd_ = -1;
   uint8_t* buffer_ = nullptr;  // kBlockSize bytes, aligned to 4096
@@ -131,6 +155,8 @@ class OutputFile {
   int64_t written_ = 0;
   int64_t reserved_ = 0;  // bytes from the start whose space is reserved
   bool reserving_ = false;
+  bool mayWait_ = false;
+  FileWait* wait_ = nullptr;
 };
 
 }  // namespace domavex

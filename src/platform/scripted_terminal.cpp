@@ -1,5 +1,7 @@
 #include "platform/scripted_terminal.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 namespace domavex {
@@ -12,9 +14,7 @@ void ScriptedTerminal::Press(PcKey key) { keys_.push_back({key, 0, 0}); }
 
 void ScriptedTerminal::PressAt(PcKey key, uint64_t atMs) { keys_.push_back({key, atMs, 0}); }
 
-void ScriptedTerminal::PressAfterPolls(PcKey key, int polls) {
-  keys_.push_back({key, 0, polls});
-}
+void ScriptedTerminal::PressAfterPolls(PcKey key, int polls) { keys_.push_back({key, 0, polls}); }
 
 int ScriptedTerminal::BeepCount() const {
   return static_cast<int>(
@@ -56,6 +56,17 @@ PcKey ScriptedTerminal::ReadKey() {
   keys_.pop_front();
   headPolls_ = 0;
   return key;
+}
+
+void ScriptedTerminal::WaitForFile(const FileReadiness& readiness) {
+  ++polls_;
+  CheckLimits();
+  pollfd file{readiness.fd, static_cast<short>(readiness.forWriting ? POLLOUT : POLLIN), 0};
+  if (::poll(&file, 1, 0) > 0) return;
+  if (keys_.empty()) throw ScriptExhausted{};
+  nowMs_ = std::max(nowMs_, keys_.front().atMs);
+  headPolls_ = std::max(headPolls_, keys_.front().afterPolls);
+  CheckLimits();
 }
 
 void ScriptedTerminal::Sleep(int milliseconds) {

@@ -57,6 +57,9 @@ class ScriptedTerminal final : public TerminalDevice {
   void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
+  // A real file that is not ready can only wait for a key: the clock moves
+  // on to the next one's time.
+  void WaitForFile(const FileReadiness& readiness) override;
   uint64_t NowMilliseconds() override { return nowMs_; }
   void Sleep(int milliseconds) override;
   void StartTone(int hertz) override;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/file_wait.h"
+
 namespace domavex {
 
 inline constexpr int kScreenColumns = 80;
@@ -31,13 +33,13 @@ struct PcKey {
 namespace scan {
 inline constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40,
                          F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
-inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D,
-                         End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
+inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
+                         Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 }  // namespace scan
 
 // Character codes of the plain keys the program acts on.
 namespace keycode {
-inline constexpr uint8_t Backspace = 8, Enter = 13, Escape = 27;
+inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Escape = 27;
 }  // namespace keycode
 
 class TerminalDevice {
@@ -52,6 +54,9 @@ class TerminalDevice {
   virtual bool KeyWaiting() = 0;
   // Waits for the next key.
   virtual PcKey ReadKey() = 0;
+  // Waits until the file may be ready or a key is waiting, whichever comes
+  // first, and hears meanwhile all that a wait for a key hears.
+  virtual void WaitForFile(const FileReadiness& readiness) = 0;
 
   // Milliseconds on a monotonic clock (virtual in tests).
   virtual uint64_t NowMilliseconds() = 0;

@@ -1,9 +1,13 @@
-// Signals while the terminal is in the program's hands. SIGTERM, SIGHUP and
-// SIGINT only leave a note that the key wait turns into an orderly end;
-// SIGWINCH notes a resize. Fatal signals put the terminal back as it was
-// (fixed bytes and the saved terminal modes) before their default action.
-// The four noted signals are blocked except while waiting in WaitMask, so
-// a signal cannot slip in between a check and the wait.
+// Signals while the terminal is in the program's hands. Every signal whose
+// default action would end the process is taken: the faults (SIGSEGV,
+// SIGABRT, SIGQUIT and their kind) put the terminal back as it was (fixed
+// bytes and the saved terminal modes) before their default action; all
+// others only leave a note that the waits turn into an orderly end with
+// 128 + signal. SIGPIPE and SIGXFSZ are ignored, so that the failed write
+// reports itself. SIGWINCH, SIGTSTP and SIGCONT note a resize, a request
+// to stop and the return from a stop. The noted signals are blocked except
+// while waiting in WaitMask, so a signal cannot slip in between a check
+// and the wait.
 #pragma once
 
 #include <signal.h>
@@ -25,23 +29,25 @@ class TerminalSignals {
 
   // The signal that asked the program to end, or 0.
   static int EndSignal();
-  // True once after each resize.
+  // Each true once after its signal.
   static bool TakeResize();
-  // Waits until fd can be read, hearing the end signals meanwhile: false
-  // when one has come. For files that may keep a reader waiting (a pipe).
-  static bool WaitReadable(int fd);
+  static bool TakeStopRequest();
+  static bool TakeContinued();
+  // Stops the process as SIGTSTP would have, until it is continued.
+  void StopProcess() const;
   // The signal mask to wait with: the noted signals unblocked.
   const sigset_t& WaitMask() const { return waitMask_; }
 
  private:
-  static constexpr std::array kNoted = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  static constexpr std::array kFatal = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                        SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+  enum class Handling { Default, Ignore, Note, Restore };
+  static Handling HandlingOf(int signalNumber);
+
   bool installed_ = false;
   sigset_t oldMask_{};
   sigset_t waitMask_{};
-  std::array<struct sigaction, kNoted.size()> oldNoted_{};
-  std::array<struct sigaction, kFatal.size()> oldFatal_{};
+  sigset_t noted_{};
+  std::array<struct sigaction, NSIG> oldActions_{};
+  std::array<bool, NSIG> changed_{};
 };
 
 }  // namespace domavex

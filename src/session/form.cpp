@@ -5,6 +5,7 @@
 #include "help/help_viewer.h"
 #include "session/coding_pages.h"
 #include "session/field_loop.h"
+#include "session/name_completion.h"
 #include "session/program.h"
 #include "ui/dialogs.h"
 #include "ui/editor.h"
@@ -20,14 +21,13 @@ bool LeavesWithoutTest(const Program& program) {
 }
 
 void EditNamePage(Program& program, int field, int row, Text& name) {
-  RunFieldLoop(program,
-               {.helpField = field,
-                .beforeEdit = nullptr,
-                .edit = [&] { EditField(program.ui, 5, row, kNameWidth, name); },
-                .accepted = [&] { return !name.empty() || LeavesWithoutTest(program); },
-                .refuse = [&] {
-                  ShowNotice(program.ui, "Es muß eine Datei eingegeben werden"_cp);
-                }});
+  RunFieldLoop(
+      program,
+      {.helpField = field,
+       .beforeEdit = nullptr,
+       .edit = [&] { EditField(program.ui, 5, row, kNameWidth, name, CompleteName); },
+       .accepted = [&] { return !name.empty() || LeavesWithoutTest(program); },
+       .refuse = [&] { ShowNotice(program.ui, "Es muß eine Datei eingegeben werden"_cp); }});
 }
 
 // The field shows the name alone: a longer name of an earlier pass may

@@ -10,9 +10,18 @@
 #include "platform/files.h"
 #include "platform/locale_setup.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_check.h"
+#include "session/command_line.h"
 #include "session/program.h"
 
 namespace {
+
+// Looked at before the terminal is touched; the reason is one line.
+bool TerminalRefused() {
+  const auto reason = domavex::TerminalRefusal();
+  if (reason) std::fprintf(stderr, "domavex: %s\n", reason->c_str());
+  return reason.has_value();
+}
 
 int ReportRunTimeError(domavex::CursesTerminal& terminal, int code) {
   terminal.Restore();
@@ -40,11 +49,9 @@ int Run(domavex::CursesTerminal& terminal) {
 
 }  // namespace
 
-int main() {
-  if (!domavex::CursesTerminal::StandardInputIsTerminal()) {
-    std::fputs("domavex: Die Standardeingabe ist kein Terminal.\n", stderr);
-    return 1;
-  }
+int main(int argc, char** argv) {
+  if (const auto answered = domavex::AnswerCommandLine(argc, argv)) return *answered;
+  if (TerminalRefused()) return 1;
   const domavex::GlyphMode glyphs = domavex::SetUpLocale();
   try {
     domavex::CursesTerminal terminal(glyphs);

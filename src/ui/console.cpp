@@ -127,6 +127,11 @@ uint8_t Console::ReadKeyCode() {
   return key.code;
 }
 
+void Console::WaitForFile(const FileReadiness& readiness) {
+  Present();
+  device_.WaitForFile(readiness);
+}
+
 void Console::StartTone(int hertz) {
   if (hertz <= 18) return;
   device_.StartTone(hertz);

@@ -51,6 +51,9 @@ class Console {
   // Keyboard: an extended key reads as 0, then its scan code.
   bool IsKeyWaiting();
   uint8_t ReadKeyCode();
+  // Until the file may be ready or a key is waiting; the screen is
+  // presented first, as before every wait.
+  void WaitForFile(const FileReadiness& readiness);
 
   // Sound and time.
   void StartTone(int hertz);
@@ -87,7 +90,9 @@ class Console {
   int CursorRow() const { return cursorRow_; }
 
  private:
-  Cell& At(int column, int row) { return cells_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]; }
+  Cell& At(int column, int row) {
+    return cells_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+  }
   void PutCharacter(uint8_t character);
   void Shrink();
   void LineFeed();

@@ -9,8 +9,14 @@ namespace {
 
 class FieldEditor {
  public:
-  FieldEditor(Ui& ui, int column, int row, int width, Text& text)
-      : ui_(ui), column_(column), row_(row), width_(width), text_(text), cursor_(column) {}
+  FieldEditor(Ui& ui, int column, int row, int width, Text& text, const Completion& complete)
+      : ui_(ui),
+        column_(column),
+        row_(row),
+        width_(width),
+        text_(text),
+        complete_(complete),
+        cursor_(column) {}
 
   void Run() {
     ui_.console.SetTextColour(0);
@@ -99,6 +105,7 @@ class FieldEditor {
       case scan::Del:
         if (pos <= Length()) text_.erase(static_cast<size_t>(pos - 1), 1);
         return Show();
+      case keycode::Tab: return Complete();
       case scan::Up: return End(KeyState::Back);
       case scan::Down: return End(KeyState::Next);
       case scan::F1: return End(KeyState::Help);
@@ -110,22 +117,40 @@ class FieldEditor {
     }
   }
 
+  // A completion that changes nothing, or none at all, leaves Tab as
+  // silent as any other key of no use here.
+  void Complete() {
+    if (!complete_) return;
+    Text typed = text_;
+    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    if (typed.empty()) return;
+    const std::optional<Text> completed = complete_(typed, width_);
+    if (!completed || *completed == typed || completed->size() > static_cast<size_t>(width_)) {
+      return;
+    }
+    text_ = *completed;
+    Show();
+    // After the text, or on the last cell when the text fills the field.
+    cursor_ = column_ + std::min(Length(), width_ - 1);
+  }
+
   Ui& ui_;
   const int column_;
   const int row_;
   const int width_;
   Text& text_;
+  const Completion& complete_;
   int cursor_;
   bool over_ = false;
 };
 
 }  // namespace
 
-void EditField(Ui& ui, int column, int row, int width, Text& text) {
+void EditField(Ui& ui, int column, int row, int width, Text& text, const Completion& complete) {
   // No field is narrower than one cell, and none wider than a text can
   // be, so that the cursor never stands beyond the text's end.
   width = std::clamp(width, 1, static_cast<int>(kTextLimit));
-  FieldEditor(ui, column, row, width, text).Run();
+  FieldEditor(ui, column, row, width, text, complete).Run();
 }
 
 void NormaliseInput(Text& text, int minimumLength) {

@@ -1,6 +1,9 @@
 #include "core/conversion.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -121,10 +124,13 @@ TEST_F(RunTest, RunWindowTexts) {
   terminal.SetBeforeKeyHook([&] {
     const Console& c = ui.console;
     EXPECT_NE(test::ScreenRow(c, 3, 3, 77).find("Verschlüsselung läuft"), std::string::npos);
-    EXPECT_EQ(test::ScreenRow(c, Row(9), Column(1), Column(38)), "Es läuft die Verschlüsselung der Datei");
-    EXPECT_EQ(test::ScreenRow(c, Row(10), Column(1), Column(1) + static_cast<int>(PlainPath().string().size())),
+    EXPECT_EQ(test::ScreenRow(c, Row(9), Column(1), Column(38)),
+              "Es läuft die Verschlüsselung der Datei");
+    EXPECT_EQ(test::ScreenRow(c, Row(10), Column(1),
+                              Column(1) + static_cast<int>(PlainPath().string().size())),
               PlainPath().string() + "!");
-    EXPECT_EQ(test::ScreenRow(c, Row(11), Column(1), Column(37)), "Größe der zu verschlüsselnden Datei: ");
+    EXPECT_EQ(test::ScreenRow(c, Row(11), Column(1), Column(37)),
+              "Größe der zu verschlüsselnden Datei: ");
     // White backgrounds show as the toolkit's light grey.
     EXPECT_EQ(test::AttributeAt(c, Column(1), Row(9)), 0x70);
     // The question window (10,18)-(70,23), white on blue.
@@ -200,6 +206,7 @@ class WatchedTerminal final : public TerminalDevice {
     return inner.KeyWaiting();
   }
   PcKey ReadKey() override { return inner.ReadKey(); }
+  void WaitForFile(const FileReadiness& readiness) override { inner.WaitForFile(readiness); }
   uint64_t NowMilliseconds() override { return inner.NowMilliseconds() + (elapsedMs_ += tickMs); }
   void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
   void StartTone(int hertz) override { inner.StartTone(hertz); }
@@ -224,7 +231,9 @@ std::string MarkerRowFor(int64_t count) {
 std::string CellsText(const ScreenCells& cells, int row, int from, int to) {
   std::string text;
   for (int column = from; column <= to; ++column) {
-    AppendUtf8(text, kCp437ToUnicode[cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)].character]);
+    AppendUtf8(text,
+               kCp437ToUnicode[cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]
+                                   .character]);
   }
   return text;
 }
@@ -239,8 +248,9 @@ TEST_F(RunTest, NoGoesOnAndTheNextKeyAsksAgain) {
   terminal.SetBeforeKeyHook([&] {
     ++questions;
     const std::string count = std::to_string(conversion.run.bytesConverted);
-    EXPECT_EQ(PresentedRow(terminal, Row(12), Column(50), Column(50) + static_cast<int>(count.size())),
-              count + " ");
+    EXPECT_EQ(
+        PresentedRow(terminal, Row(12), Column(50), Column(50) + static_cast<int>(count.size())),
+        count + " ");
     EXPECT_EQ(PresentedRow(terminal, 20, 21, 45), "Verschlüsselung Beenden? ");
   });
   Encrypt(plain);
@@ -264,11 +274,14 @@ TEST_F(RunTest, EveryPresentShowsTheTrueCountAndMarkers) {
   const Bytes plain = test::RandomBytes(400'000, 10);
   int checked = 0;
   watched.onPresent = [&](const ScreenCells& cells) {
-    if (watchedUi.windows.Depth() != 1 || CellsText(cells, Row(12), Column(1), Column(6)) != "Anzahl") return;
+    if (watchedUi.windows.Depth() != 1 ||
+        CellsText(cells, Row(12), Column(1), Column(6)) != "Anzahl")
+      return;
     ++checked;
     const int64_t count = conversion.run.bytesConverted;
     const std::string digits = std::to_string(count);
-    EXPECT_EQ(CellsText(cells, Row(12), Column(50), Column(50) + static_cast<int>(digits.size())), digits + " ");
+    EXPECT_EQ(CellsText(cells, Row(12), Column(50), Column(50) + static_cast<int>(digits.size())),
+              digits + " ");
     EXPECT_EQ(CellsText(cells, Row(14), Column(0), Column(72)), MarkerRowFor(count)) << count;
   };
   test::WriteBytes(PlainPath(), plain);
@@ -374,15 +387,18 @@ TEST_F(RunTest, RefusesATargetThatIsItsOwnSource) {
   };
   for (const Case& c : cases) {
     conversion.form.conversionMode = c.mode;
-    (c.mode == kEncrypt ? conversion.form.plainFileName : conversion.form.cipherFileName) = dir.Name("quelle");
-    (c.mode == kEncrypt ? conversion.form.cipherFileName : conversion.form.plainFileName) = c.target;
+    (c.mode == kEncrypt ? conversion.form.plainFileName : conversion.form.cipherFileName) =
+        dir.Name("quelle");
+    (c.mode == kEncrypt ? conversion.form.cipherFileName : conversion.form.plainFileName) =
+        c.target;
     terminal.ClearTones();
     terminal.Type(" ");
     bool boxSeen = false;
     terminal.SetBeforeKeyHook([&] {
       boxSeen = true;
       EXPECT_NE(test::ScreenRow(ui.console, 10, 8, 72).find("STOP"), std::string::npos);
-      EXPECT_EQ(test::ScreenRow(ui.console, 12, 10, 54), "Quelldatei und Zieldatei sind dieselbe Datei!");
+      EXPECT_EQ(test::ScreenRow(ui.console, 12, 10, 54),
+                "Quelldatei und Zieldatei sind dieselbe Datei!");
       EXPECT_EQ(test::AttributeAt(ui.console, 10, 12), 0x04);
     });
     Run();
@@ -431,7 +447,8 @@ TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
   const auto newEnd = static_cast<int64_t>(OutputFile::kBlockSize + 1000);
   test::WriteBytes(PlainPath(), plain);
   cutting.onPoll = [&] {
-    if (cutting.polls == 2) std::filesystem::resize_file(PlainPath(), static_cast<uintmax_t>(newEnd));
+    if (cutting.polls == 2)
+      std::filesystem::resize_file(PlainPath(), static_cast<uintmax_t>(newEnd));
   };
   conversion.form.conversionMode = "V";
   RunConversion(cuttingUi, conversion);
@@ -441,6 +458,53 @@ TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
   ASSERT_EQ(static_cast<int64_t>(target.size()), 80 + newEnd);
   const Bytes kept(plain.begin(), plain.begin() + newEnd);
   EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(kept, 3).begin()));
+}
+
+// A pipe whose reader reads nothing keeps the run waiting with its window
+// on screen; a key there asks the stop question, and the stopped run has
+// counted exactly the bytes the pipe took.
+TEST_F(RunTest, KeyDuringTheWaitForAFullPipeStopsWithTheCountOfWhatItTook) {
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  conversion.form.cipherFileName = dir.Name("rohr");
+  terminal.PressAt({'j', 0}, 5000);
+  const Bytes plain = test::RandomBytes(4 * OutputFile::kBlockSize, 16);
+  Encrypt(plain);
+  EXPECT_TRUE(conversion.run.runInterrupted);
+  EXPECT_EQ(terminal.PendingKeys(), 0u);
+  Bytes inPipe(8 * OutputFile::kBlockSize);
+  const ssize_t got = ::read(reader, inPipe.data(), inPipe.size());
+  ::close(reader);
+  ASSERT_GT(got, 80);
+  inPipe.resize(static_cast<size_t>(got));
+  const int64_t count = got - 80;
+  EXPECT_EQ(conversion.run.bytesConverted, count);
+  EXPECT_LT(count, static_cast<int64_t>(plain.size()));
+  EXPECT_EQ(Bytes(inPipe.begin(), inPipe.begin() + 80), HeaderA3());
+  EXPECT_EQ(Bytes(inPipe.begin() + 80, inPipe.end()),
+            Encrypted(Bytes(plain.begin(), plain.begin() + count), 3));
+  EXPECT_EQ(Shown(50, 12, std::to_string(count).size()), std::to_string(count));
+}
+
+// An idle device as source (another terminal): the run converts what it
+// gives and waits for more with its window on screen, until a key stops it.
+TEST_F(RunTest, KeyDuringTheWaitForAnIdleSourceStopsAfterWhatItGave) {
+  test::OtherTerminal other;
+  if (other.Name().empty()) GTEST_SKIP() << "no pseudo-terminals here";
+  other.Type("Hallo\n");
+  conversion.form.plainFileName = other.Name();
+  conversion.form.conversionMode = "V";
+  terminal.PressAt({'j', 0}, 5000);
+  Run();
+  EXPECT_TRUE(conversion.run.runInterrupted);
+  const Bytes said = {'H', 'a', 'l', 'l', 'o', '\n'};
+  Bytes expected = HeaderA3();
+  const Bytes encrypted = Encrypted(said, 3);
+  expected.insert(expected.end(), encrypted.begin(), encrypted.end());
+  EXPECT_EQ(test::ReadBytes(CipherPath()), expected);
+  EXPECT_EQ(Shown(50, 12, 2), "6 ");
 }
 
 TEST(RoundTrip, DecryptingWhatWasEncryptedGivesTheBytesBack) {

@@ -3,13 +3,17 @@
 // terminal last presented.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -44,7 +48,8 @@ class TempDir {
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadBytes(const std::filesystem::path& path) {
@@ -69,5 +74,28 @@ inline std::string PresentedRow(const ScriptedTerminal& terminal, int row, int f
   }
   return text;
 }
+
+// A terminal that is not the program's own: a device whose reads wait.
+class OtherTerminal {
+ public:
+  OtherTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+      name_ = ::ptsname(master_);
+  }
+  ~OtherTerminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  OtherTerminal(const OtherTerminal&) = delete;
+  OtherTerminal& operator=(const OtherTerminal&) = delete;
+  const std::string& Name() const { return name_; }
+  // A line typed there; the terminal hands it out at its end.
+  void Type(std::string_view line) const {
+    ASSERT_EQ(::write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+
+ private:
+  int master_;
+  std::string name_;
+};
 
 }  // namespace domavex::test

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include "core_fixture.h"
 #include "platform/file_permissions.h"
 #include "platform/program_exit.h"
-#include "platform/terminal_signals.h"
 
 namespace domavex {
 namespace {
@@ -64,7 +64,12 @@ TEST(InputFile, GuardedOpenLeavesTheErrorNumber) {
     EXPECT_EQ(file.OpenGuarded(c.name, result), c.opens) << c.name;
     EXPECT_EQ(result.Take(), c.code) << c.name;
     EXPECT_EQ(result.Take(), 0) << "taking clears it";
-    EXPECT_EQ(CodeOf([&] { InputFile unguarded; unguarded.Open(c.name); }), c.code) << c.name;
+    EXPECT_EQ(CodeOf([&] {
+                InputFile unguarded;
+                unguarded.Open(c.name);
+              }),
+              c.code)
+        << c.name;
   }
 }
 
@@ -193,9 +198,10 @@ TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
   const auto path = dir.Path("begrenzt");
   const Bytes data = test::RandomBytes(8 * OutputFile::kBlockSize, 14);
   constexpr rlim_t kLimit = 4 * OutputFile::kBlockSize;
-  rlimit saved {};
+  rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit) GTEST_SKIP() << "lower hard limit";
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit)
+    GTEST_SKIP() << "lower hard limit";
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = saved;
   limited.rlim_cur = kLimit;
@@ -232,9 +238,38 @@ TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
 }
 
+// A name read from a folder comes back in code page 437 only when it would
+// be opened under the same UTF-8 spelling again.
+TEST(Files, NamesFromTheFolderAreTakenOnlyWhereTheyComeBackTheSame) {
+  struct Case {
+    std::string utf8;
+    std::optional<Text> name;
+  };
+  const Case cases[] = {
+      {"brief.txt", Text("brief.txt")},
+      {"Größe ½", Text("Größe ½"_cp)},
+      {"Gr€.txt", std::nullopt},  // not in code page 437
+      {"a\xFF"
+       "b",
+       std::nullopt},                    // not UTF-8
+      {"\u2302", std::nullopt},          // the glyph of byte 0x7F, not a character of the file name
+      {"\u263A", std::nullopt},          // the glyph of byte 0x01
+      {"tab\there", Text("tab\there")},  // the folder listing leaves such names out
+      {"", Text()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.utf8);
+    EXPECT_EQ(FileNameFromUtf8(k.utf8), k.name);
+    if (k.name) {
+      EXPECT_EQ(FileNameToUtf8(*k.name), k.utf8);
+    }
+  }
+}
+
 // Runs the open on another thread; if it still waits after two seconds, the
 // other end of the pipe is opened to set it free, and the test fails.
-bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd, const std::function<void()>& open) {
+bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd,
+                   const std::function<void()>& open) {
   auto done = std::async(std::launch::async, open);
   if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
   const int fd = ::open(pipe.c_str(), otherEnd | O_NONBLOCK);
@@ -243,22 +278,37 @@ bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd, const std::f
   return false;
 }
 
-// A named pipe that nobody writes or reads must not stop the program at
-// its open: the form and the run would wait there, deaf to keys and signals.
-TEST(Files, NamedPipesDoNotWaitForTheirOtherEnd) {
+// A named pipe or a socket cannot be read from its start twice, as the form
+// tests the source and the run opens it again: refused, without an open
+// that would set a waiting writer going. A pipe as target with nobody at
+// the other end fails at once rather than waiting for a reader.
+TEST(Files, StreamsAreRefusedAsSourcesAndPipeTargetsDoNotWait) {
   test::TempDir dir;
   const auto pipe = dir.Path("rohr");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  IoResult result;
-  InputFile guarded;
-  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { guarded.OpenGuarded(dir.Name("rohr"), result); }));
-  EXPECT_EQ(result.Take(), 0);
-  uint8_t byte = 0;
-  EXPECT_EQ(guarded.Read(&byte, 1), 0u) << "no writer: the end at once";
-  InputFile unguarded;
-  EXPECT_TRUE(ReturnsAtOnce(pipe, O_WRONLY, [&] { unguarded.Open(dir.Name("rohr")); }));
-  guarded.Close();
-  unguarded.Close();
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.Path("dose").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"rohr", "dose"}) {
+    IoResult result;
+    InputFile guarded;
+    EXPECT_TRUE(
+        ReturnsAtOnce(pipe, O_WRONLY, [&] { guarded.OpenGuarded(dir.Name(name), result); }));
+    EXPECT_FALSE(guarded.IsOpen()) << name;
+    EXPECT_EQ(result.Take(), ESPIPE) << name;
+    EXPECT_EQ(CodeOf([&] {
+                InputFile unguarded;
+                unguarded.Open(dir.Name(name));
+              }),
+              ESPIPE)
+        << name;
+  }
+  ::close(socket);
   int code = 0;
   EXPECT_TRUE(ReturnsAtOnce(pipe, O_RDONLY, [&] {
     code = CodeOf([&] {
@@ -269,37 +319,91 @@ TEST(Files, NamedPipesDoNotWaitForTheirOtherEnd) {
   EXPECT_EQ(code, ENXIO) << "no reader";
 }
 
-// A pipe gives what it holds so far, and while its writer stays silent an
-// end signal still ends the wait, as it ends the wait for a key.
-TEST(InputFile, EndSignalEndsTheWaitForASilentPipe) {
+// Records each wait and answers as told; it may feed the file meanwhile.
+class RecordedWait final : public FileWait {
+ public:
+  std::vector<FileReadiness> asked;
+  std::function<bool()> answer = [] { return false; };
+  bool Wait(const FileReadiness& readiness) override {
+    asked.push_back(readiness);
+    return answer();
+  }
+};
+
+TEST(InputFile, AnIdleDeviceWaitsThroughTheGivenWaitAndGivesUpWithIt) {
+  test::OtherTerminal other;
+  if (other.Name().empty()) GTEST_SKIP() << "no pseudo-terminals here";
+  other.Type("abc\n");
+  InputFile file;
+  file.Open(other.Name());
+  uint8_t bytes[100];
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 4u) << "what it holds, no wait";
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 0u) << "without a wait it holds nothing";
+  RecordedWait wait;
+  file.WaitThrough(&wait);
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 0u);
+  ASSERT_EQ(wait.asked.size(), 1u) << "given up at the first wait";
+  EXPECT_FALSE(wait.asked[0].forWriting);
+  wait.answer = [&] {
+    other.Type("de\n");
+    return true;
+  };
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 3u) << "what came during the wait";
+  EXPECT_EQ(std::string(bytes, bytes + 3), "de\n");
+}
+
+// A pipe whose reader reads nothing: what it does not take when the wait
+// gives up is dropped, and Commit says how much of its bytes it took;
+// without a wait, the full pipe is a failed write.
+TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
   test::TempDir dir;
   const auto pipe = dir.Path("rohr");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const int writer = ::open(pipe.c_str(), O_RDWR);  // keeps the pipe open, writes little
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "abc", 3), 3);
-  TerminalSignals signals;
-  signals.Install(STDIN_FILENO);
-  std::thread sender([writer] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(::getpid(), SIGTERM);
-    // Unheard, the reads would wait for the pipe's end.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ::close(writer);
-  });
-  InputFile file;
-  file.Open(dir.Name("rohr"));
-  uint8_t bytes[100];
-  EXPECT_EQ(file.Read(bytes, sizeof bytes), 3u);
-  int exitCode = 0;
-  try {
-    file.Read(bytes, sizeof bytes);
-  } catch (const ProgramExit& exit) {
-    exitCode = exit.exitCode;
-  }
-  sender.join();
-  signals.Uninstall();
-  EXPECT_EQ(exitCode, 128 + SIGTERM);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OutputFile file;
+  file.Create(dir.Name("rohr"), kReadWriteBits);
+  RecordedWait wait;
+  file.WaitThrough(&wait);
+  const Bytes header(80, 0x5A);
+  file.Write(header.data(), header.size());
+  const Bytes data = test::RandomBytes(file.Room(), 15);
+  std::copy(data.begin(), data.end(), file.FreeSpace());
+  const size_t taken = file.Commit(data.size());
+  ASSERT_EQ(wait.asked.size(), 1u);
+  EXPECT_TRUE(wait.asked[0].forWriting);
+  Bytes inPipe(2 * OutputFile::kBlockSize);
+  const ssize_t got = ::read(reader, inPipe.data(), inPipe.size());
+  ASSERT_GT(got, 80);
+  inPipe.resize(static_cast<size_t>(got));
+  EXPECT_EQ(taken, inPipe.size() - 80);
+  Bytes expected = header;
+  expected.insert(expected.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
+  EXPECT_EQ(inPipe, expected);
+  file.WaitThrough(nullptr);
+  const Bytes more(2 * 65536, 1);
+  file.Write(more.data(), more.size());
+  EXPECT_EQ(CodeOf([&] { file.Flush(); }), EAGAIN);
+  file.Close();
+  ::close(reader);
+}
+
+// The data of a target that has lost its last name is gone: its close
+// fails as a missing file. A new name keeps it.
+TEST(OutputFile, ClosingATargetWithoutANameIs2) {
+  test::TempDir dir;
+  OutputFile removed;
+  removed.Create(dir.Name("weg"), kReadWriteBits);
+  removed.Write(reinterpret_cast<const uint8_t*>("abc"), 3);
+  std::filesystem::remove(dir.Path("weg"));
+  EXPECT_EQ(CodeOf([&] { removed.Close(); }), ENOENT);
+  EXPECT_FALSE(removed.IsOpen());
+  OutputFile renamed;
+  renamed.Create(dir.Name("alt"), kReadWriteBits);
+  renamed.Write(reinterpret_cast<const uint8_t*>("abc"), 3);
+  std::filesystem::rename(dir.Path("alt"), dir.Path("neu"));
+  EXPECT_NO_THROW(renamed.Close());
+  EXPECT_EQ(test::ReadBytes(dir.Path("neu")), Bytes({'a', 'b', 'c'}));
 }
 
 TEST(Files, IdentityFollowsLinksAndOtherPaths) {

@@ -275,7 +275,9 @@ e2e_send_as() {
 #                                     standard error in $E2E_STDERR; the terminal
 #                                     starts with the modes $E2E_START_MODES
 #                                     (stty words) and must end with
-#                                     $E2E_SANE_MODES
+#                                     $E2E_SANE_MODES; $E2E_RUN_PREFIX (e.g.
+#                                     "prlimit --fsize=N") runs the program and
+#                                     $E2E_RUN_REDIRECT is added to its line
 #   e2e_expect_end NAME CODE [TEXT]   the shell shows EXIT=CODE with the terminal
 #                                     modes restored, and standard error is TEXT
 #                                     (empty when not given)
@@ -289,6 +291,8 @@ e2e_send_as() {
 E2E_STDERR=""
 E2E_SANE_MODES=${E2E_SANE_MODES:-"isig icanon iexten echo ixon icrnl"}
 E2E_START_MODES=${E2E_START_MODES:-}
+E2E_RUN_PREFIX=${E2E_RUN_PREFIX:-}
+E2E_RUN_REDIRECT=${E2E_RUN_REDIRECT:-}
 
 e2e_start_logged() {
   E2E_STDERR="$E2E_WORKDIR/.stderr"
@@ -302,7 +306,7 @@ e2e_start_logged() {
   cat >"$E2E_WORKDIR/.run.sh" <<SCRIPT
 trap : INT QUIT TSTP
 ${E2E_START_MODES:+stty $E2E_START_MODES}
-"$E2E_PROGRAM" 2>"$E2E_STDERR"
+$E2E_RUN_PREFIX "$E2E_PROGRAM" 2>"$E2E_STDERR" $E2E_RUN_REDIRECT
 code=\$?
 trap '' INT QUIT TSTP
 stty -a | tr -s ' ;\n' '\n\n\n' | grep -xE -- '-?(isig|icanon|iexten|echo|ixon|icrnl)' | tr '\n' ' ' >"$E2E_WORKDIR/.modes"

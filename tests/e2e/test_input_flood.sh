@@ -7,11 +7,13 @@
 # code 0. E2E_SEED=N replays the keys of a run; E2E_FLOOD_SECONDS sets its
 # length. '/' and '.' are never typed, so a typed name stays in the test's
 # directory.
-# The terminal starts without signal keys, and must be given back so: a
-# Ctrl+C typed while the program is ending (after it has restored the
-# modes it found) would otherwise kill it, a race no program can win.
-E2E_START_MODES="-isig"
-E2E_SANE_MODES="-isig icanon iexten echo ixon icrnl"
+# The terminal starts without signal keys and without flow control, and
+# must be given back so: a Ctrl+C typed while the program is ending (after
+# it has restored the modes it found) would otherwise kill it, and a Ctrl+S
+# would stop the shell's output that tells how it ended, a race no program
+# can win.
+E2E_START_MODES="-isig -ixon"
+E2E_SANE_MODES="-isig icanon iexten echo -ixon icrnl"
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1

@@ -15,7 +15,8 @@ warnings=$(groff -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || { echo "FAIL: groff warns:"; echo "$warnings"; exit 1; }
 
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "FILE FORMAT" "EXIT STATUS" SECURITY NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES "FILE FORMAT" DIAGNOSTICS "EXIT STATUS" \
+  ENVIRONMENT SECURITY NOTES "SEE ALSO"; do
   grep -qx "$section" <<<"$text" || { echo "FAIL: section $section not rendered"; exit 1; }
 done
 # German screen texts come through with their umlauts.

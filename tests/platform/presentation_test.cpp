@@ -48,6 +48,21 @@ TEST(Colours, MapsPcAttributesForEachKindOfTerminal) {
   }
 }
 
+TEST(Colours, NoColourSetToAnythingButEmptyAsksForMonochrome) {
+  struct Case {
+    const char* value;
+    ColourUse use;
+  };
+  const Case cases[] = {
+      {nullptr, ColourUse::TerminalColours}, {"", ColourUse::TerminalColours},
+      {"1", ColourUse::Monochrome},          {"0", ColourUse::Monochrome},
+      {"false", ColourUse::Monochrome},      {" ", ColourUse::Monochrome},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColourUseFor(c.value), c.use) << (c.value ? c.value : "(not set)");
+  }
+}
+
 TEST(Colours, SixteenPcColoursAreSixteenDistinctTerminalColours) {
   std::set<int> foregrounds, backgrounds;
   for (int colour = 0; colour < 16; ++colour) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,63 @@ TEST(EditField, TextLongerThanTheFieldShowsItsFirstCells) {
   EXPECT_EQ(ScreenRow(f.h.ui.console, kScreenRow, kFirstScreenColumn, kFirstScreenColumn + 3),
             "ABC#");
   EXPECT_EQ(text, "ABCDEFG");
+}
+
+TEST(EditField, TabAsksTheCompletionAndTakesWhatItGives) {
+  constexpr PcKey kTab = {9, 0};
+  struct Case {
+    const char* name;
+    Text text;
+    std::optional<Text> answer;
+    std::vector<Text> asked;  // what the completion was handed
+    Text result;
+    std::vector<int> positions;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"the answer is taken, the cursor after it",
+       "ab  ",
+       "abcd",
+       {"ab"},
+       "abcd",
+       {1, 5},
+       {"ab  .", "abcd."}},
+      {"no answer changes nothing", "ab", std::nullopt, {"ab"}, "ab", {1, 1}, {"ab...", "ab..."}},
+      {"a blank field is not offered", "  ", "xyz", {}, "", {1, 1}, {"  ...", "  ..."}},
+      {"an empty field is not offered", "", "xyz", {}, "", {1, 1}, {".....", "....."}},
+      {"an answer longer than the field is refused",
+       "ab",
+       "abcdef",
+       {"ab"},
+       "ab",
+       {1, 1},
+       {"ab...", "ab..."}},
+      {"an answer that fills the field leaves the cursor on its last cell",
+       "ab",
+       "abcde",
+       {"ab"},
+       "abcde",
+       {1, 5},
+       {"ab...", "abcde"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Field f(5, {kTab, kEnter});
+    std::vector<Text> asked;
+    const Completion complete = [&](const Text& typed, int width) {
+      EXPECT_EQ(width, 5);
+      asked.push_back(typed);
+      return k.answer;
+    };
+    Text text = k.text;
+    EditField(f.h.ui, kFieldColumn, kFieldRow, f.width, text, complete);
+    EXPECT_EQ(asked, k.asked);
+    EXPECT_EQ(text, k.result);
+    EXPECT_EQ(f.positions, k.positions);
+    EXPECT_EQ(f.shown, k.shown);
+    EXPECT_EQ(f.h.terminal.BeepCount(), 0);
+    EXPECT_EQ(f.h.ui.keyState, KeyState::Accept);
+  }
 }
 
 TEST(NormaliseInput, UpperCasesTrimsAndPads) {

@@ -71,6 +71,7 @@ class MovingClockTerminal final : public TerminalDevice {
     return waiting;
   }
   PcKey ReadKey() override { return inner_.ReadKey(); }
+  void WaitForFile(const FileReadiness& readiness) override { inner_.WaitForFile(readiness); }
   uint64_t NowMilliseconds() override { return inner_.NowMilliseconds(); }
   void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
   void StartTone(int hertz) override { inner_.StartTone(hertz); }
