@@ -16,10 +16,13 @@ namespace {
 using domavex::fuzz::Require;
 
 // The rule, read straight from the bytes: 80 of them, "ZUL", version 1 or
-// 2, minor 0, and for version 2 a coding type A1 to A9.
+// 2, minor 0, for version 2 a coding type A1 to A9, and for direct entry a
+// letter A to J and a digit 1 to 9.
 bool ExpectedValid(const uint8_t* data, size_t size) {
   if (size < domavex::kHeaderSize) return false;
   if (data[0] != 'Z' || data[1] != 'U' || data[2] != 'L' || data[4] != 0) return false;
+  const bool typeable = data[6] <= 9 && data[7] >= 1 && data[7] <= 9;
+  if (data[5] != 0 && !typeable) return false;
   if (data[3] == 1) return true;
   return data[3] == 2 && data[6] == 0 && data[7] >= 1 && data[7] <= 9;
 }

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/cipher.h"
 #include "core/form_values.h"
 #include "core/header.h"
+#include "format/cipher.h"
 
 namespace domavex {
 

@@ -1,19 +1,16 @@
-// The 80-byte header of every encrypted file: format mark "ZUL", version,
-// decryption method and coding type.
+// The header as the interactive program keeps it: the header it last built,
+// the values it last read, and the "Falsche Datei" box for a foreign file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "core/form_values.h"
+#include "format/header.h"
 #include "platform/files.h"
 
 namespace domavex {
 
 struct Ui;
-
-inline constexpr size_t kHeaderSize = 80;
-using HeaderBytes = std::array<uint8_t, kHeaderSize>;
 
 struct HeaderState {
   HeaderBytes fileHeader{};

@@ -34,7 +34,8 @@ TEST(BuildHeader, WritesMarkVersionMethodAndCodingType) {
     form.decryptionMethod = c.method;
     form.codingType = c.codingType;
     BuildHeader(header, form);
-    EXPECT_EQ(Bytes(header.fileHeader.begin(), header.fileHeader.end()), c.expected) << c.codingType;
+    EXPECT_EQ(Bytes(header.fileHeader.begin(), header.fileHeader.end()), c.expected)
+        << c.codingType;
     EXPECT_EQ(header.codingDigitText, c.digitText);
     EXPECT_EQ(header.codingDigitValue, c.expected[7]);
   }
@@ -98,7 +99,8 @@ TEST_F(ReadHeaderTest, ValidityAndFieldsForEachHeader) {
       {"version 1", HeaderOf({'Z', 'U', 'L', 1, 0, 0, 0, 5}), true, 1, "A", "A5"},
       {"method byte 7", HeaderOf({'Z', 'U', 'L', 2, 0, 7, 0, 2}), true, 2, "D", "A2"},
       {"reserved bytes set", reservedFull, true, 2, "A", "A4"},
-      {"version 1 with any coding type", HeaderOf({'Z', 'U', 'L', 1, 0, 0, 3, 8}), true, 1, "A", "D8"},
+      {"version 1 with any coding type", HeaderOf({'Z', 'U', 'L', 1, 0, 0, 3, 8}), true, 1, "A",
+       "D8"},
       {"version 3", HeaderOf({'Z', 'U', 'L', 3, 0, 0, 0, 1}), false, 7, "A", "A1"},
       {"minor 1", HeaderOf({'Z', 'U', 'L', 2, 1, 1, 0, 1}), false, 2, "D", "A1"},
       {"other mark", HeaderOf({'Z', 'U', 'M', 2, 0, 0, 0, 1}), false, 2, "A", "A1"},
@@ -125,6 +127,17 @@ TEST_F(ReadHeaderTest, LetterOrDigitOutOfRangeKeepsThePreviousOne) {
   EXPECT_EQ(header.headerCodingType, "A33");
   EXPECT_FALSE(Read(HeaderOf({'Z', 'U', 'L', 2, 0, 0, 0, 10})));
   EXPECT_EQ(header.headerCodingType, "A3");
+}
+
+// The coding type a direct-entry file asks for comes from its own bytes:
+// nothing of an earlier header can become the answer.
+TEST_F(ReadHeaderTest, DirectEntryCodingTypeIsNeverAnEarlierOne) {
+  ASSERT_TRUE(Read(HeaderOf({'Z', 'U', 'L', 2, 0, 0, 0, 3})));
+  EXPECT_FALSE(Read(HeaderOf({'Z', 'U', 'L', 1, 0, 1, 0, 0})));
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(header.headerCodingType, "A");
+  EXPECT_FALSE(Read(HeaderOf({'Z', 'U', 'L', 1, 0, 1, 12, 5})));
+  EXPECT_EQ(header.headerCodingType, "5");
 }
 
 TEST_F(ReadHeaderTest, ForeignFileBoxShowsUntilAKey) {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/cipher.h"
+#include "format/cipher.h"
 #include "support/screen.h"
 #include "support/session_fixture.h"
 

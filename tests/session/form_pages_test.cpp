@@ -130,6 +130,23 @@ TEST_F(FormPages, ForeignFileOnPageThreeShowsFalscheDateiAndStays) {
   EXPECT_EQ(Row(17, 6, 14), "fremd.bin");
 }
 
+// A version-1 direct-entry file whose digit byte is 0 names a coding type
+// no entry can equal: it is foreign, and three refusals could never empty it.
+TEST_F(FormPages, DirectEntryFileWithoutATypeableCodingTypeIsForeignAndLeftAlone) {
+  const std::string file =
+      std::string("ZUL\x01\x00\x01\x00\x00", 8) + std::string(72, '\0') + "Daten";
+  WriteFile("alt.zul", file);
+  Type("e");
+  TypeLine("klar.txt");
+  TypeLine("alt.zul");
+  Enter();  // closes the box
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ShownBeforeSomeKey("Die zu entschlüsselnde Datei ist keine"));
+  EXPECT_EQ(State().form.formPage, 3);
+  EXPECT_EQ(ReadFile("alt.zul"), file);
+  EXPECT_FALSE(Exists("klar.txt"));
+}
+
 // A key typed ahead breaks the help's lookup off and goes whole: nothing
 // of an extended key is left for the field to take as a character.
 TEST_F(FormPages, KeyThatBreaksOffTheHelpTypesNothing) {

@@ -1,4 +1,4 @@
-#include "core/cipher.h"
+#include "format/cipher.h"
 
 namespace domavex {
 

@@ -1,0 +1,64 @@
+// zul beside cp: one large file, and many small files in one call each
+// into a fresh folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace domavex::bench;
+
+constexpr int kSmallFiles = 10'000;
+constexpr int64_t kSmallSize = 4096;
+
+void BM_ZulEncryptVersusCp(benchmark::State& state) {
+  const int64_t size = state.range(0) << 20;
+  const fs::path source = SourceFile(size);
+  const fs::path target = DataDir() / "target.zul";
+  WarmUp(source);
+  CompareSideBySide(state, "zul", "cp", size,
+                    {ZUL_PROGRAM, "encrypt", "-f", "-o", target.string(), source.string()},
+                    {"/bin/cp", source.string(), target.string()}, target);
+}
+
+// The small files, made once; the names are given relative to their folder.
+std::vector<std::string> SmallFiles(const fs::path& folder) {
+  fs::create_directories(folder);
+  std::vector<std::string> names;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    // Appended, not "f" + ..., which GCC 12 mistakes for an overlapping copy.
+    std::string name(1, 'f');
+    name += std::to_string(i);
+    if (!fs::exists(folder / name) || fs::file_size(folder / name) != kSmallSize) {
+      WriteRandomFile(folder / name, kSmallSize, static_cast<uint64_t>(i) + 1);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+void BM_ZulSmallFilesVersusCp(benchmark::State& state) {
+  const fs::path folder = DataDir() / "small";
+  const std::vector<std::string> names = SmallFiles(folder);
+  for (const auto& name : names) WarmUp(folder / name);
+  const fs::path target = DataDir() / "small-target";
+  std::vector<std::string> zul = {ZUL_PROGRAM, "encrypt", "-o", target.string()};
+  std::vector<std::string> cp = {"/bin/cp", "-t", target.string()};
+  zul.insert(zul.end(), names.begin(), names.end());
+  cp.insert(cp.end(), names.begin(), names.end());
+  CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize, zul, cp, target, true, folder);
+}
+
+BENCHMARK(BM_ZulEncryptVersusCp)
+    ->Arg(1024)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZulSmallFilesVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

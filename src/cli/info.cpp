@@ -1,0 +1,58 @@
+#include "cli/info.h"
+
+#include <vector>
+
+#include "cli/target_names.h"
+#include "format/header.h"
+#include "platform/stream_files.h"
+
+namespace domavex::cli {
+namespace {
+
+// A stream tells its size only by being read to its end.
+int64_t RestOf(StreamSource& source, EndSignals& signals) {
+  std::vector<uint8_t> block(size_t{64} << 10);
+  int64_t total = 0;
+  for (size_t got; (got = source.Read(block.data(), block.size(), signals)) > 0;) {
+    total += static_cast<int64_t>(got);
+    if (signals.Noted() != 0) throw EndRequested{signals.Noted()};
+  }
+  return total;
+}
+
+std::string CodingTypeText(const HeaderBytes& header) {
+  const auto letter = HeaderLetter(header);
+  const auto digit = HeaderDigit(header);
+  if (!letter || !digit) return "coding type unset";
+  return std::string("coding type ") + *letter + *digit;
+}
+
+std::string MethodText(const HeaderBytes& header) {
+  if (IsDirectEntry(header)) return "direct entry (the coding type is asked for)";
+  std::string text = "automatic, " + CodingTypeText(header);
+  if (header[kVersionByte] == 1) text += " (decrypted with the key of A1)";
+  return text;
+}
+
+}  // namespace
+
+std::string DescribeFile(const std::string& path, EndSignals& signals, bool& ours) {
+  StreamSource source;
+  if (path == kStandardStream) {
+    source.UseStandardInput();
+  } else {
+    source.Open(path);
+  }
+  HeaderBytes header{};
+  const size_t got = source.Read(header.data(), header.size(), signals);
+  const HeaderFault fault = JudgeHeader(header.data(), got);
+  ours = fault == HeaderFault::None;
+  if (!ours) return path + ": not a zul file: " + std::string(HeaderFaultReason(fault));
+  const FileStatus status = source.Status();
+  const int64_t plain =
+      status.regular ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
+  return path + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
+         ", " + std::to_string(plain) + " bytes plain";
+}
+
+}  // namespace domavex::cli

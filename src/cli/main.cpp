@@ -1,0 +1,29 @@
+// zul: the DOMAVEX file format from the command line.
+#include <cstdio>
+#include <exception>
+
+#include "cli/options.h"
+#include "cli/zul.h"
+#include "platform/end_signals.h"
+#include "platform/stream_files.h"
+
+int main(int argc, char** argv) {
+  using namespace domavex;
+  using namespace domavex::cli;
+  const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+  if (const auto* print = std::get_if<PrintAndExit>(&parsed)) {
+    std::fputs(print->text.c_str(), stdout);
+    return kAllDone;
+  }
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    ReportUsageError(usage->message);
+    return kUsageError;
+  }
+  try {
+    EndSignals signals;
+    return RunZul(std::get<Options>(parsed), signals);
+  } catch (const std::exception& error) {
+    WriteStandardError(std::string("zul: ") + error.what() + "\n");
+    return kSomeFailed;
+  }
+}

@@ -1,0 +1,20 @@
+// One zul run over all its files: each failure is reported on its own line
+// and the others go on.
+#pragma once
+
+#include "cli/options.h"
+#include "platform/end_signals.h"
+
+namespace domavex::cli {
+
+inline constexpr int kAllDone = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kUsageError = 2;
+
+// The exit status: kAllDone, kSomeFailed, kUsageError, or 128 + the end
+// signal that stopped the run.
+int RunZul(const Options& options, EndSignals& signals);
+
+void ReportUsageError(const std::string& message);
+
+}  // namespace domavex::cli

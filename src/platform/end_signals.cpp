@@ -1,0 +1,66 @@
+#include "platform/end_signals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace domavex {
+namespace {
+
+constexpr int64_t kLookEvery = 5'000'000;  // nanoseconds
+
+sigset_t EndSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+  const sigset_t set = EndSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+EndSignals::~EndSignals() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int EndSignals::Noted() {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  if (noted_ != 0 || now - lastLook_ < kLookEvery) return noted_;
+  lastLook_ = now;
+  return NotedNow();
+}
+
+int EndSignals::NotedNow() {
+  if (noted_ != 0 || fd_ < 0) return noted_;
+  signalfd_siginfo info{};
+  if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    noted_ = static_cast<int>(info.ssi_signo);
+  }
+  return noted_;
+}
+
+bool EndSignals::WaitFor(int fd, short events) {
+  for (;;) {
+    if (NotedNow() != 0) return false;
+    pollfd fds[2] = {{fd, events, 0}, {fd_, POLLIN, 0}};
+    const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return true;  // the read or write reports the fault
+    if (fds[0].revents != 0) return NotedNow() == 0;
+  }
+}
+
+bool EndSignals::WaitReadable(int fd) { return WaitFor(fd, POLLIN); }
+bool EndSignals::WaitWritable(int fd) { return WaitFor(fd, POLLOUT); }
+
+}  // namespace domavex

@@ -1,0 +1,349 @@
+// zul's command lines, each run for real in a fresh folder: what it prints,
+// its exit status and what it leaves in the folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "zul_runner.h"
+
+namespace domavex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlain = "Ein kleiner Text, der verschlüsselt wird.\n";
+const std::string kOther = std::string("\0\1\2\377 zweite Datei", 17);
+const std::string kAutoA1 = Encrypted(kPlain, 2, 0, 1, 1);
+const std::string kAutoA3 = Encrypted(kPlain, 2, 0, 3, 3);
+const std::string kDirectA5 = Encrypted(kPlain, 2, 1, 5, 5);
+const std::string kVersion1 = Encrypted(kPlain, 1, 0, 5, 1);  // always the first key
+const std::string kForeign = std::string(100, 'x');
+const std::string kShort = kAutoA3.substr(0, 79);
+
+using Files = std::map<std::string, std::string>;
+
+struct Case {
+  const char* what;
+  Files before;
+  std::vector<std::string> args;
+  std::optional<std::string> input;
+  int status;
+  std::string errHas;              // empty: nothing on standard error
+  std::optional<std::string> out;  // standard output, when checked
+  Files after;                     // every file in the folder afterwards
+};
+
+std::string Quoted(const std::vector<std::string>& args) {
+  std::string line = "zul";
+  for (const auto& a : args) line += " " + a;
+  return line;
+}
+
+Files FilesIn(const fs::path& folder) {
+  Files files;
+  for (const auto& name : NamesIn(folder)) {
+    if (fs::is_regular_file(folder / name)) files[name] = ReadWhole(folder / name);
+    if (fs::is_directory(folder / name)) {
+      for (const auto& inner : NamesIn(folder / name))
+        files[name + "/" + inner] = ReadWhole(folder / name / inner);
+    }
+  }
+  return files;
+}
+
+TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
+  const Case cases[] = {
+      {"encrypt, default type A1",
+       {{"a.txt", kPlain}},
+       {"encrypt", "a.txt"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.txt", kPlain}, {"a.txt.zul", kAutoA1}}},
+      {"encrypt, lower-case type, -o",
+       {{"a.txt", kPlain}},
+       {"encrypt", "-t", "a3", "-o", "b.zul", "a.txt"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.txt", kPlain}, {"b.zul", kAutoA3}}},
+      {"encrypt, long options, direct entry",
+       {{"a.txt", kPlain}},
+       {"encrypt", "--type=A5", "--direct", "--output", "d.zul", "a.txt"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.txt", kPlain}, {"d.zul", kDirectA5}}},
+      {"encrypt -t B1 is a usage error",
+       {{"a.txt", kPlain}},
+       {"encrypt", "-t", "B1", "a.txt"},
+       {},
+       2,
+       "encrypt takes A1 to A9",
+       "",
+       {{"a.txt", kPlain}}},
+      {"encrypt -t A0 is a usage error",
+       {{"a.txt", kPlain}},
+       {"encrypt", "-t", "A0", "a.txt"},
+       {},
+       2,
+       "not a coding type",
+       "",
+       {{"a.txt", kPlain}}},
+      {"decrypt automatic, .zul removed",
+       {{"a.zul", kAutoA3}},
+       {"decrypt", "a.zul"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.zul", kAutoA3}, {"a", kPlain}}},
+      {"decrypt version 1 with the first key",
+       {{"v1.zul", kVersion1}},
+       {"decrypt", "v1.zul"},
+       {},
+       0,
+       "",
+       "",
+       {{"v1.zul", kVersion1}, {"v1", kPlain}}},
+      {"decrypt direct entry with its type",
+       {{"d.zul", kDirectA5}},
+       {"decrypt", "-t", "a5", "d.zul"},
+       {},
+       0,
+       "",
+       "",
+       {{"d.zul", kDirectA5}, {"d", kPlain}}},
+      {"decrypt direct entry without a type",
+       {{"d.zul", kDirectA5}},
+       {"decrypt", "d.zul"},
+       {},
+       1,
+       "zul: d.zul: direct-entry file: its coding type is needed (-t TYPE)\n",
+       "",
+       {{"d.zul", kDirectA5}}},
+      {"decrypt direct entry with another type",
+       {{"d.zul", kDirectA5}},
+       {"decrypt", "-t", "A4", "d.zul"},
+       {},
+       1,
+       "zul: d.zul: direct-entry file: A4 is not its coding type\n",
+       "",
+       {{"d.zul", kDirectA5}}},
+      {"decrypt a foreign file",
+       {{"f.zul", kForeign}},
+       {"decrypt", "f.zul"},
+       {},
+       1,
+       "zul: f.zul: not a zul file: no ZUL mark\n",
+       "",
+       {{"f.zul", kForeign}}},
+      {"decrypt a short file",
+       {{"s.zul", kShort}},
+       {"decrypt", "s.zul"},
+       {},
+       1,
+       "zul: s.zul: not a zul file: too short for a header (80 bytes)\n",
+       "",
+       {{"s.zul", kShort}}},
+      {"decrypt a name without .zul",
+       {{"geheim", kAutoA3}},
+       {"decrypt", "geheim"},
+       {},
+       1,
+       "does not end in .zul",
+       "",
+       {{"geheim", kAutoA3}}},
+      {"existing target without -f",
+       {{"a.txt", kPlain}, {"a.txt.zul", "alt"}},
+       {"encrypt", "a.txt"},
+       {},
+       1,
+       "zul: a.txt: a.txt.zul exists (-f replaces it)\n",
+       "",
+       {{"a.txt", kPlain}, {"a.txt.zul", "alt"}}},
+      {"existing target with -f",
+       {{"a.txt", kPlain}, {"a.txt.zul", "alt"}},
+       {"encrypt", "-f", "a.txt"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.txt", kPlain}, {"a.txt.zul", kAutoA1}}},
+      {"source and target the same file",
+       {{"a.zul", kAutoA3}},
+       {"decrypt", "-f", "-o", "./a.zul", "a.zul"},
+       {},
+       1,
+       "zul: a.zul: source and target are the same file\n",
+       "",
+       {{"a.zul", kAutoA3}}},
+      {"- in and out, encrypting", {}, {"encrypt", "-t", "A3", "-"}, kPlain, 0, "", kAutoA3, {}},
+      {"- in and out, decrypting",
+       {},
+       {"decrypt", "-t", "A5", "-o", "-", "-"},
+       kDirectA5,
+       0,
+       "",
+       kPlain,
+       {}},
+      {"- in, a file out",
+       {},
+       {"decrypt", "-o", "k.txt", "-"},
+       kAutoA3,
+       0,
+       "",
+       "",
+       {{"k.txt", kPlain}}},
+      {"several files with one bad, into a folder",
+       {{"a.txt", kPlain}, {"b.txt", kOther}, {"out/.keep", ""}},
+       {"encrypt", "-t", "A3", "-o", "out", "a.txt", "fehlt.txt", "b.txt"},
+       {},
+       1,
+       "zul: fehlt.txt: No such file or directory\n",
+       "",
+       {{"a.txt", kPlain},
+        {"b.txt", kOther},
+        {"out/.keep", ""},
+        {"out/a.txt.zul", kAutoA3},
+        {"out/b.txt.zul", Encrypted(kOther, 2, 0, 3, 3)}}},
+      {"several files, -o not a folder",
+       {{"a.txt", kPlain}, {"b.txt", kOther}},
+       {"encrypt", "-o", "x", "a.txt", "b.txt"},
+       {},
+       2,
+       "need an existing folder",
+       "",
+       {{"a.txt", kPlain}, {"b.txt", kOther}}},
+      {"-v names each file",
+       {{"a.txt", kPlain}},
+       {"encrypt", "-v", "a.txt"},
+       {},
+       0,
+       "a.txt -> a.txt.zul\n",
+       "",
+       {{"a.txt", kPlain}, {"a.txt.zul", kAutoA1}}},
+      {"-q keeps the failure quiet",
+       {{"d.zul", kDirectA5}},
+       {"decrypt", "-q", "d.zul"},
+       {},
+       1,
+       "",
+       "",
+       {{"d.zul", kDirectA5}}},
+      {"info, one line per file",
+       {{"a.zul", kAutoA3}, {"d.zul", kDirectA5}, {"v1.zul", kVersion1}, {"f.zul", kForeign}},
+       {"info", "a.zul", "d.zul", "v1.zul", "f.zul"},
+       {},
+       1,
+       "",
+       "a.zul: version 2.0, automatic, coding type A3, 43 bytes plain\n"
+       "d.zul: version 2.0, direct entry (the coding type is asked for), 43 bytes plain\n"
+       "v1.zul: version 1.0, automatic, coding type A5 (decrypted with the key of A1), 43 bytes "
+       "plain\n"
+       "f.zul: not a zul file: no ZUL mark\n",
+       {{"a.zul", kAutoA3}, {"d.zul", kDirectA5}, {"v1.zul", kVersion1}, {"f.zul", kForeign}}},
+      {"info of standard input",
+       {},
+       {"info", "-"},
+       kAutoA3,
+       0,
+       "",
+       "-: version 2.0, automatic, coding type A3, 43 bytes plain\n",
+       {}},
+      {"info of a direct-entry file that cannot be typed",
+       {{"alt.zul", Encrypted("", 1, 1, 0, 1)}},
+       {"info", "alt.zul"},
+       {},
+       1,
+       "",
+       "alt.zul: not a zul file: direct entry with a coding type that cannot be typed\n",
+       {{"alt.zul", Encrypted("", 1, 1, 0, 1)}}},
+      {"--help", {}, {"--help"}, {}, 0, "", std::nullopt, {}},
+      {"--version", {}, {"--version"}, {}, 0, "", "zul (DOMAVEX) 2.01\n", {}},
+      {"unknown option", {}, {"encrypt", "-x", "a"}, {}, 2, "unknown option -x", "", {}},
+      {"unknown subcommand", {}, {"scramble", "a"}, {}, 2, "unknown subcommand", "", {}},
+      {"no FILE", {}, {"decrypt"}, {}, 2, "no FILE given", "", {}},
+      {"info takes no -t",
+       {{"a.zul", kAutoA3}},
+       {"info", "-t", "A3", "a.zul"},
+       {},
+       2,
+       "info takes no",
+       "",
+       {{"a.zul", kAutoA3}}},
+      {"decrypt takes no -d",
+       {{"a.zul", kAutoA3}},
+       {"decrypt", "-d", "a.zul"},
+       {},
+       2,
+       "-d is for encrypt",
+       "",
+       {{"a.zul", kAutoA3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Quoted(c.args));
+    ScratchFolder folder;
+    for (const auto& [name, bytes] : c.before) {
+      fs::create_directories((folder.Path() / name).parent_path());
+      WriteWhole(folder.Path() / name, bytes);
+    }
+    const ZulResult result = RunZul(folder.Path(), {c.args, c.input});
+    EXPECT_EQ(result.status, c.status);
+    if (c.errHas.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.errHas), std::string::npos) << result.err;
+    }
+    if (c.out) {
+      EXPECT_EQ(result.out, *c.out);
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), c.after) << "no other file, no temporary one";
+  }
+}
+
+TEST(ZulCommandLine, HelpNamesEverySubcommandAndOption) {
+  ScratchFolder folder;
+  const std::string help = RunZul(folder.Path(), {{"--help"}, {}}).out;
+  for (const char* word :
+       {"encrypt", "decrypt", "info", "-t", "-d", "-o", "-f", "-q", "-v", "--version"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+// A full device: the write fails, nothing is left behind, the source stays.
+TEST(ZulCommandLine, FullDiskTargetFailsAndLeavesNothing) {
+  ScratchFolder folder;
+  const std::string big(size_t{3} << 20, 'z');
+  WriteWhole(folder.Path() / "a.txt", big);
+  const auto devBefore = NamesIn("/dev");
+  const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-o", "/dev/full", "a.txt"}, {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: a.txt: /dev/full: No space left on device\n");
+  EXPECT_EQ(NamesIn("/dev"), devBefore);
+  EXPECT_EQ(FilesIn(folder.Path()), (Files{{"a.txt", big}}));
+}
+
+// Root may write anywhere, so the unwritable folder is tried as nobody.
+TEST(ZulCommandLine, UnwritableTargetFolderFailsAndLeavesNothing) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+  ScratchFolder folder;
+  WriteWhole(folder.Path() / "a.txt", kPlain);
+  fs::create_directory(folder.Path() / "ro");
+  fs::permissions(folder.Path() / "ro", fs::perms(0555));
+  fs::permissions(folder.Path() / "a.txt", fs::perms(0644));
+  const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-o", "ro", "a.txt"}, {}, root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: a.txt: Permission denied\n");
+  EXPECT_TRUE(NamesIn(folder.Path() / "ro").empty());
+  EXPECT_EQ(ReadWhole(folder.Path() / "a.txt"), kPlain);
+}
+
+}  // namespace
+}  // namespace domavex::test

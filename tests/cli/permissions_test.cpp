@@ -1,0 +1,97 @@
+// A target is no more readable than its source.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/target_mode.h"
+#include "zul_runner.h"
+
+namespace domavex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TargetModes, NewTargetsTakeTheSourcesBitsAndReplacedOnesAreNarrowed) {
+  struct Case {
+    std::optional<uint32_t> source;
+    std::optional<uint32_t> replaced;
+    uint32_t finalBits;  // what the target has in the end, before the umask for new ones
+  };
+  const Case cases[] = {
+      {0600, std::nullopt, 0600}, {0640, std::nullopt, 0640},
+      {0755, std::nullopt, 0644}, {std::nullopt, std::nullopt, 0600},
+      {0600, 0666, 0600},         {0644, 0600, 0600},
+      {0640, 0755, 0751},         {std::nullopt, 0644, 0600},
+  };
+  for (const Case& c : cases) {
+    const TargetModes modes = ModesForTarget(c.source, c.replaced);
+    const uint32_t finalBits = modes.exact.value_or(modes.create);
+    EXPECT_EQ(finalBits, c.finalBits)
+        << std::oct << c.source.value_or(0) << " " << c.replaced.value_or(0);
+    EXPECT_EQ(modes.create & ~finalBits, 0u) << "never created wider than it ends";
+  }
+}
+
+uint32_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
+  struct Case {
+    const char* what;
+    uint32_t sourceMode;
+    std::optional<uint32_t> existingMode;
+    bool fromStandardInput;
+    uint32_t expected;  // under umask 022
+  };
+  const Case cases[] = {
+      {"private source", 0600, std::nullopt, false, 0600},
+      {"group-readable source", 0640, std::nullopt, false, 0640},
+      {"ordinary source", 0644, std::nullopt, false, 0644},
+      {"world-writable source, umask", 0666, std::nullopt, false, 0644},
+      {"existing 0666 target narrowed", 0600, 0666, false, 0600},
+      {"standard input", 0644, std::nullopt, true, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteWhole(folder.Path() / "a.txt", "Inhalt");
+    fs::permissions(folder.Path() / "a.txt", fs::perms(c.sourceMode));
+    if (c.existingMode) {
+      WriteWhole(folder.Path() / "a.txt.zul", "alt");
+      fs::permissions(folder.Path() / "a.txt.zul", fs::perms(*c.existingMode));
+    }
+    const ZulRun run = c.fromStandardInput ? ZulRun{{"encrypt", "-f", "-o", "a.txt.zul", "-"},
+                                                    std::string("Inhalt")}
+                                           : ZulRun{{"encrypt", "-f", "a.txt"}, std::nullopt};
+    ASSERT_EQ(RunZul(folder.Path(), run).status, 0);
+    EXPECT_EQ(ModeOf(folder.Path() / "a.txt.zul"), c.expected)
+        << std::oct << ModeOf(folder.Path() / "a.txt.zul");
+    // And back: the plain file is as private as the encrypted one.
+    fs::remove(folder.Path() / "a.txt");
+    ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", "a.txt.zul"}, {}}).status, 0);
+    EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected);
+  }
+}
+
+// Only root can give a file to another user, so only root can show it.
+TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
+  ScratchFolder folder;
+  WriteWhole(folder.Path() / "a.txt", "Inhalt");
+  fs::permissions(folder.Path() / "a.txt", fs::perms(0600));
+  WriteWhole(folder.Path() / "a.txt.zul", "alt");
+  ASSERT_EQ(::chown((folder.Path() / "a.txt.zul").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "a.txt"}, {}}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((folder.Path() / "a.txt.zul").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_size, 86);
+}
+
+}  // namespace
+}  // namespace domavex::test
