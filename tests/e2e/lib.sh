@@ -287,6 +287,12 @@ e2e_send_as() {
 #   e2e_gone PID                      true once the process no longer exists
 #   e2e_expect_prefix NAME PART FULL  PART is a prefix of FULL (the bytes up to
 #                                     its length are FULL's)
+#   e2e_start_form                    e2e_start_logged, past the title to page 1
+#   e2e_end_from_form                 ESC and "n": the orderly end from a page
+#   e2e_shown_count                   the run window's count of converted bytes
+#   e2e_reference_encryption SOURCE TARGET
+#                                     TARGET := SOURCE encrypted with A3 through
+#                                     the form, in a program run of its own
 
 E2E_STDERR=""
 E2E_SANE_MODES=${E2E_SANE_MODES:-"isig icanon iexten echo ixon icrnl"}
@@ -343,6 +349,30 @@ e2e_encrypt_form() {
   e2e_keys a
   e2e_wait_for "Eingabe der Kodierungsart"
   e2e_keys a 3
+}
+
+e2e_start_form() {
+  e2e_start_logged
+  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
+  e2e_keys Enter
+  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
+}
+
+e2e_end_from_form() {
+  e2e_keys Escape
+  e2e_wait_for "Eingaben der Seite überprüfen ?"
+  e2e_keys n
+}
+
+e2e_shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
+
+e2e_reference_encryption() {
+  e2e_start_form
+  e2e_encrypt_form "$1" "$2"
+  e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
+  e2e_keys n
+  e2e_expect_end "reference" 0
+  e2e_tmux kill-server
 }
 
 e2e_wait_run() { e2e_wait_for "Anzahl der Verschlüsselten Zeichen" "${1:-$E2E_TIMEOUT}"; }

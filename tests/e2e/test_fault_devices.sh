@@ -14,32 +14,17 @@ head -c 1000 /dev/zero >null.bin
 head -c 300000 /dev/urandom >daten.bin
 cp daten.bin original.bin
 
-start_form() {
-  e2e_start_logged
-  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-  e2e_keys Enter
-  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
-}
-
-end_from_form() {
-  e2e_keys Escape
-  e2e_wait_for "Eingaben der Seite überprüfen ?"
-  e2e_keys n
-}
-
-shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
-
 stop_run() {
   e2e_keys x
   e2e_wait_for "Verschlüsselung Beenden? j"
   e2e_keys j
   e2e_wait_for "Verschlüsselung Beendet!"
-  count=$(shown_count)
+  count=$(e2e_shown_count)
   e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
 }
 
 # The references: "Hallo" and 1000 zero bytes, encrypted whole.
-start_form
+e2e_start_form
 e2e_encrypt_form hallo.txt hallo.zul
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
 e2e_keys j
@@ -51,32 +36,32 @@ e2e_tmux kill-server
 
 # The program's own terminal as source, for encrypting and for decrypting.
 for name in /dev/tty /dev/stdin; do
-  start_form
+  e2e_start_form
   e2e_keys v
   e2e_wait_for "Name der zu verschlüsselenden Datei"
   e2e_keys "$name" Enter
   e2e_wait_for "IOResult = 16"
   e2e_keys Enter
   e2e_wait_gone "IOResult"
-  end_from_form
+  e2e_end_from_form
   e2e_expect_end "$name as source" 0
   e2e_tmux kill-server
 done
-start_form
+e2e_start_form
 e2e_keys e
 e2e_wait_for "Name der verschlüsselten Datei"
 e2e_keys klar.txt Enter /dev/tty Enter
 e2e_wait_for "IOResult = 16"
 e2e_keys Enter
 e2e_wait_gone "IOResult"
-end_from_form
+e2e_end_from_form
 e2e_expect_end "/dev/tty as encrypted file" 0
 [ ! -e klar.txt ] || e2e_fail "/dev/tty as encrypted file: a plain file was made"
 e2e_tmux kill-server
 
 # The program's own terminal as target: everything the terminal is sent
 # is logged, and the header is not among it.
-start_form
+e2e_start_form
 e2e_tmux pipe-pane -t e2e -o "cat >>'$E2E_WORKDIR/ausgabe.log'"
 e2e_encrypt_form daten.bin /dev/tty
 e2e_expect_end "/dev/tty as target" 16 "Runtime error 16"
@@ -86,7 +71,7 @@ if LC_ALL=C grep -qa $'ZUL\x02' ausgabe.log; then e2e_fail "/dev/tty as target: 
 e2e_tmux kill-server
 
 # Another terminal, silent at first: the run waits for it and hears keys.
-start_form
+e2e_start_form
 e2e_tmux new-window -d -t e2e: -n quelle "exec sleep 600"
 other=$(e2e_tmux display -p -t e2e:quelle '#{pane_tty}')
 e2e_encrypt_form "$other" ziel.zul
@@ -106,7 +91,7 @@ cmp -s ziel.zul hallo.zul || e2e_fail "another terminal: the target is not the e
 e2e_tmux kill-server
 
 # Endless sources, stopped by a key.
-start_form
+e2e_start_form
 e2e_encrypt_form /dev/zero null-ziel.zul
 e2e_wait_run
 stop_run

@@ -17,21 +17,6 @@ mkfifo rohr
 head -c 3000000 /dev/urandom >daten.bin
 cp daten.bin original.bin
 
-start_form() {
-  e2e_start_logged
-  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-  e2e_keys Enter
-  e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
-}
-
-end_from_form() {
-  e2e_keys Escape
-  e2e_wait_for "Eingaben der Seite überprüfen ?"
-  e2e_keys n
-}
-
-shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
-
 # Until the process waits at the pipe's open for its other end (where the
 # kernel shows that), so that it is there before the program comes.
 at_pipe() { grep -qx wait_for_partner "/proc/$1/wchan" 2>/dev/null; }
@@ -41,7 +26,7 @@ wait_at_pipe() { e2e_poll "$E2E_TIMEOUT" at_pipe "$1" || echo "note: process $1 
 drain_pipe() { dd iflag=nonblock bs=65536 <&3 >"$1" 2>/dev/null; }
 
 # The whole encryption to compare with.
-start_form
+e2e_start_form
 e2e_encrypt_form daten.bin voll.zul
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
 e2e_keys n
@@ -53,7 +38,7 @@ for mode in v e; do
   printf 'Hallo' >rohr &
   writer=$!
   wait_at_pipe "$writer"
-  start_form
+  e2e_start_form
   e2e_keys "$mode"
   e2e_wait_for "Name der"
   if [ "$mode" = v ]; then
@@ -65,7 +50,7 @@ for mode in v e; do
   e2e_wait_for "Achtung, Massiver Fehler beim Öffnen der Datei rohr!"
   e2e_keys Enter
   e2e_wait_gone "IOResult"
-  end_from_form
+  e2e_end_from_form
   e2e_expect_end "the pipe as source ($mode)" 0
   [ "$(timeout 10 cat rohr)" = Hallo ] || e2e_fail "the pipe as source ($mode): the writer lost its stream"
   wait "$writer" || e2e_fail "the pipe as source ($mode): the writer failed"
@@ -74,14 +59,14 @@ for mode in v e; do
 done
 
 # Nobody reads.
-start_form
+e2e_start_form
 e2e_encrypt_form daten.bin rohr
 e2e_expect_end "the pipe as target, no reader" 6 "Runtime error 6"
 e2e_tmux kill-server
 
 # A reader that reads nothing: the run waits, and hears everything.
 exec 3<>rohr
-start_form
+e2e_start_form
 e2e_encrypt_form daten.bin rohr
 e2e_wait_run
 e2e_poll "$E2E_TIMEOUT" sh -c "tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qE 'Zeichen: +[1-9]'" ||
@@ -98,7 +83,7 @@ e2e_keys x
 e2e_wait_for "Verschlüsselung Beenden? j"
 e2e_keys j
 e2e_wait_for "Verschlüsselung Beendet!"
-count=$(shown_count)
+count=$(e2e_shown_count)
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
 e2e_keys n
 e2e_expect_end "the waiting pipe, stopped" 0
@@ -110,7 +95,7 @@ echo "the waiting pipe: stopped with $count bytes counted, and the pipe holds th
 e2e_tmux kill-server
 
 # SIGTERM while the pipe keeps the run waiting.
-start_form
+e2e_start_form
 e2e_encrypt_form daten.bin rohr
 e2e_wait_run
 e2e_poll "$E2E_TIMEOUT" sh -c "tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qE 'Zeichen: +[1-9]'" ||
@@ -139,7 +124,7 @@ exec 3>&-
 head -c 1000 rohr >anfang.bin &
 reader=$!
 wait_at_pipe "$reader"
-start_form
+e2e_start_form
 e2e_encrypt_form daten.bin rohr
 e2e_expect_end "the reader gone" 32 "Runtime error 32"
 wait "$reader"

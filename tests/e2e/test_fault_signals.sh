@@ -10,31 +10,20 @@ cd "$E2E_WORKDIR" || exit 1
 truncate -s 4G gross.bin
 head -c 1000 /dev/zero >null.bin
 
-start_form() {
-  e2e_start_logged
-  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-  e2e_keys Enter
-}
-
 # The whole encryption of zero bytes to compare with.
-start_form
-e2e_encrypt_form null.bin null.zul
-e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
-e2e_keys n
-e2e_expect_end "reference" 0
-e2e_tmux kill-server
+e2e_reference_encryption null.bin null.zul
 
 for signal in TERM HUP INT; do
   code=$((128 + $(kill -l "$signal")))
 
-  start_form
+  e2e_start_form
   e2e_keys v gross
   e2e_wait_for "gross"
   kill "-$signal" "$(e2e_program_pid)"
   e2e_expect_end "SIG$signal on the form" "$code"
   e2e_tmux kill-server
 
-  start_form
+  e2e_start_form
   e2e_encrypt_form gross.bin ziel.zul
   e2e_wait_run
   kill "-$signal" "$(e2e_program_pid)"
@@ -50,7 +39,7 @@ for signal in TERM HUP INT; do
 done
 
 # While the stop question waits over the run.
-start_form
+e2e_start_form
 e2e_encrypt_form gross.bin ziel.zul
 e2e_wait_run
 e2e_keys x

@@ -11,14 +11,8 @@ cd "$E2E_WORKDIR" || exit 1
 head -c 20000 /dev/urandom >original.bin
 echo "alter Inhalt" >alt.txt
 
-start_form() {
-  e2e_start_logged
-  e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-  e2e_keys Enter
-}
-
 # Reference encryptions of the whole source: automatic and direct entry.
-start_form
+e2e_start_form
 cp original.bin quelle.bin
 e2e_encrypt_form quelle.bin voll.zul
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
@@ -46,7 +40,7 @@ cmp -s ziel.zul alt.txt || e2e_fail "removed source: the old target was changed"
 e2e_tmux kill-server
 
 # Encrypting, the source replaced by a directory behind page 2.
-start_form
+e2e_start_form
 cp original.bin quelle.bin
 e2e_keys v quelle.bin Enter ziel.zul Enter
 e2e_wait_for "Eingabe des Verfahrens"
@@ -61,7 +55,7 @@ rmdir quelle.bin
 e2e_tmux kill-server
 
 # Encrypting, the source cut to 1000 bytes behind page 2.
-start_form
+e2e_start_form
 cp original.bin quelle.bin
 e2e_keys v quelle.bin Enter kurz.zul Enter
 e2e_wait_for "Eingabe des Verfahrens"

@@ -27,14 +27,7 @@ stop_run() {
   e2e_keys j
 }
 
-e2e_start_logged
-e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-e2e_keys Enter
-e2e_encrypt_form null.bin null.zul
-e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
-e2e_keys n
-e2e_expect_end "reference" 0
-e2e_tmux kill-server
+e2e_reference_encryption null.bin null.zul
 
 mkdir d
 start_run d/t.zul

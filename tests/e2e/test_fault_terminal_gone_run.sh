@@ -9,14 +9,7 @@ cd "$E2E_WORKDIR" || exit 1
 truncate -s 4G gross.bin
 head -c 1000 /dev/zero >null.bin
 
-e2e_start_logged
-e2e_wait_for "WEITER MIT BELIEBIGER TASTE"
-e2e_keys Enter
-e2e_encrypt_form null.bin null.zul
-e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
-e2e_keys n
-e2e_expect_end "reference" 0
-e2e_tmux kill-server
+e2e_reference_encryption null.bin null.zul
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
