@@ -1,10 +1,17 @@
-# Every Debian package the build needs is checked here, so that a missing one
-# stops the configure step with the package's name instead of a compiler error.
+# Every Debian package the build needs is checked here, so that missing ones
+# stop the configure step with their names instead of a compiler error. All
+# are looked for first and named together, so that one apt-get call brings
+# them all.
 include(GNUInstallDirs)
 
+set(DOMAVEX_MISSING_PACKAGES "")
+set(DOMAVEX_MISSING_NEEDS "")
 function(domavex_require found package what)
   if(NOT ${found})
-    message(FATAL_ERROR "DOMAVEX needs ${what}. Install it with: sudo apt-get install ${package}")
+    list(APPEND DOMAVEX_MISSING_PACKAGES ${package})
+    list(APPEND DOMAVEX_MISSING_NEEDS "${what}")
+    set(DOMAVEX_MISSING_PACKAGES "${DOMAVEX_MISSING_PACKAGES}" PARENT_SCOPE)
+    set(DOMAVEX_MISSING_NEEDS "${DOMAVEX_MISSING_NEEDS}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -17,6 +24,8 @@ function(domavex_require_program program package what)
   string(TOUPPER ${variable} variable)
   find_program(${variable} ${program})
   domavex_require(${variable} ${package} "${what}")
+  set(DOMAVEX_MISSING_PACKAGES "${DOMAVEX_MISSING_PACKAGES}" PARENT_SCOPE)
+  set(DOMAVEX_MISSING_NEEDS "${DOMAVEX_MISSING_NEEDS}" PARENT_SCOPE)
 endfunction()
 
 # Manual pages and the changelog are installed compressed.
@@ -38,4 +47,12 @@ endif()
 if(DOMAVEX_BENCH)
   find_package(benchmark QUIET)
   domavex_require(benchmark_FOUND libbenchmark-dev "Google Benchmark")
+endif()
+
+if(DOMAVEX_MISSING_PACKAGES)
+  list(REMOVE_DUPLICATES DOMAVEX_MISSING_PACKAGES)
+  list(JOIN DOMAVEX_MISSING_NEEDS ", " needs)
+  list(JOIN DOMAVEX_MISSING_PACKAGES " " packages)
+  message(FATAL_ERROR "DOMAVEX needs ${needs}. Install them with: sudo apt-get install ${packages}"
+    "\n(-DBUILD_TESTING=OFF builds the programs without the test tools.)")
 endif()
