@@ -290,6 +290,9 @@ e2e_send_as() {
 #   e2e_start_form                    e2e_start_logged, past the title to page 1
 #   e2e_end_from_form                 ESC and "n": the orderly end from a page
 #   e2e_shown_count                   the run window's count of converted bytes
+#   e2e_stop_run                      x and j stop the encryption; the count it
+#                                     ended with is left in $E2E_STOPPED_COUNT,
+#                                     and the program asks for another file
 #   e2e_reference_encryption SOURCE TARGET
 #                                     TARGET := SOURCE encrypted with A3 through
 #                                     the form, in a program run of its own
@@ -365,6 +368,16 @@ e2e_end_from_form() {
 }
 
 e2e_shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
+
+E2E_STOPPED_COUNT=""
+e2e_stop_run() {
+  e2e_keys x
+  e2e_wait_for "Verschlüsselung Beenden? j"
+  e2e_keys j
+  e2e_wait_for "Verschlüsselung Beendet!"
+  E2E_STOPPED_COUNT=$(e2e_shown_count)
+  e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
+}
 
 e2e_reference_encryption() {
   e2e_start_form

@@ -14,15 +14,6 @@ head -c 1000 /dev/zero >null.bin
 head -c 300000 /dev/urandom >daten.bin
 cp daten.bin original.bin
 
-stop_run() {
-  e2e_keys x
-  e2e_wait_for "Verschlüsselung Beenden? j"
-  e2e_keys j
-  e2e_wait_for "Verschlüsselung Beendet!"
-  count=$(e2e_shown_count)
-  e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
-}
-
 # The references: "Hallo" and 1000 zero bytes, encrypted whole.
 e2e_start_form
 e2e_encrypt_form hallo.txt hallo.zul
@@ -84,7 +75,7 @@ e2e_wait_gone "Verschlüsselung Beenden?"
 e2e_tmux send-keys -t e2e:quelle Hallo Enter
 e2e_poll "$E2E_TIMEOUT" sh -c "tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qE 'Zeichen: +6 '" ||
   e2e_fail "another terminal: the count does not show the 6 bytes it gave"
-stop_run
+e2e_stop_run
 e2e_keys n
 e2e_expect_end "another terminal as source" 0
 cmp -s ziel.zul hallo.zul || e2e_fail "another terminal: the target is not the encryption of what it gave"
@@ -94,16 +85,16 @@ e2e_tmux kill-server
 e2e_start_form
 e2e_encrypt_form /dev/zero null-ziel.zul
 e2e_wait_run
-stop_run
-[ "$(stat -c %s null-ziel.zul)" = $((80 + count)) ] ||
-  e2e_fail "/dev/zero: the target holds $(stat -c %s null-ziel.zul) bytes, the count was $count"
+e2e_stop_run
+[ "$(stat -c %s null-ziel.zul)" = $((80 + E2E_STOPPED_COUNT)) ] ||
+  e2e_fail "/dev/zero: the target holds $(stat -c %s null-ziel.zul) bytes, the count was $E2E_STOPPED_COUNT"
 e2e_expect_zeros_encrypted "/dev/zero" null-ziel.zul null.zul
 e2e_keys j
 e2e_encrypt_form /dev/urandom zufall.zul
 e2e_wait_run
-stop_run
-[ "$(stat -c %s zufall.zul)" = $((80 + count)) ] ||
-  e2e_fail "/dev/urandom: the target holds $(stat -c %s zufall.zul) bytes, the count was $count"
+e2e_stop_run
+[ "$(stat -c %s zufall.zul)" = $((80 + E2E_STOPPED_COUNT)) ] ||
+  e2e_fail "/dev/urandom: the target holds $(stat -c %s zufall.zul) bytes, the count was $E2E_STOPPED_COUNT"
 cmp -s -n 80 zufall.zul null.zul || e2e_fail "/dev/urandom: the target does not begin with the header"
 
 # /dev/null takes a whole run.

@@ -79,12 +79,8 @@ e2e_resize 40 10
 e2e_wait_for "Bitte das Terminal"
 e2e_resize 80 25
 e2e_wait_for "Unterbrechung mit beliebiger Taste"
-e2e_keys x
-e2e_wait_for "Verschlüsselung Beenden? j"
-e2e_keys j
-e2e_wait_for "Verschlüsselung Beendet!"
-count=$(e2e_shown_count)
-e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
+e2e_stop_run
+count=$E2E_STOPPED_COUNT
 e2e_keys n
 e2e_expect_end "the waiting pipe, stopped" 0
 drain_pipe got.bin
