@@ -7,6 +7,10 @@
 namespace domavex {
 namespace {
 
+void DropTrailingBlanks(Text& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
 class FieldEditor {
  public:
   FieldEditor(Ui& ui, int column, int row, int width, Text& text, const Completion& complete)
@@ -34,7 +38,7 @@ class FieldEditor {
         Control(code == 0 ? ui_.console.ReadKeyCode() : code);
       }
     }
-    while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+    DropTrailingBlanks(text_);
     ui_.console.SetBackground(3);
     ui_.console.SetTextColour(15);
     Show();
@@ -122,7 +126,7 @@ class FieldEditor {
   void Complete() {
     if (!complete_) return;
     Text typed = text_;
-    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    DropTrailingBlanks(typed);
     if (typed.empty()) return;
     const std::optional<Text> completed = complete_(typed, width_);
     if (!completed || *completed == typed || completed->size() > static_cast<size_t>(width_)) {
@@ -157,7 +161,7 @@ void NormaliseInput(Text& text, int minimumLength) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  DropTrailingBlanks(text);
   const auto minimum = static_cast<size_t>(std::min(std::max(minimumLength, 0), 80));
   if (text.size() < minimum) text.insert(0, minimum - text.size(), ' ');
 }
