@@ -96,14 +96,6 @@ void OpenTarget(const Options& options, const Job& job, const FileStatus& source
   }
 }
 
-void Convert(const Plan& plan, uint8_t* bytes, size_t count) {
-  if (plan.encrypting) {
-    EncryptBlock(bytes, count, plan.variant);
-  } else {
-    DecryptBlock(bytes, count, plan.variant);
-  }
-}
-
 // A failed write names the target: the source is what zul reports on.
 void WriteTo(StreamTarget& target, const std::string& name, const uint8_t* bytes, size_t count,
              EndSignals& signals) {
@@ -130,7 +122,7 @@ void CopyConverted(const Plan& plan, StreamSource& source, StreamTarget& target,
   int64_t done = 0;
   for (;;) {
     const size_t got = source.Read(block + lead, room, signals);
-    Convert(plan, block + lead, got);
+    ConvertBlock(block + lead, got, plan.variant, plan.encrypting);
     if (lead + got > 0) WriteTo(target, targetName, block, lead + got, signals);
     done += static_cast<int64_t>(got);
     progress.Update(done);

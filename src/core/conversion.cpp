@@ -83,14 +83,6 @@ class WaitingFiles {
   OutputFile& target_;
 };
 
-void Convert(const Direction& direction, uint8_t* bytes, size_t count) {
-  if (direction.encrypting) {
-    EncryptBlock(bytes, count, direction.variant);
-  } else {
-    DecryptBlock(bytes, count, direction.variant);
-  }
-}
-
 // Bytes are read straight into the output buffer and converted there. The
 // count and markers are brought up to date before every poll, so the screen
 // is exact whenever the console presents it.
@@ -104,7 +96,7 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
     const size_t wanted = std::min(target.Room(), pacer.Next());
     const size_t got = source.Read(block, wanted);
     if (got == 0) return;
-    Convert(direction, block, got);
+    ConvertBlock(block, got, direction.variant, direction.encrypting);
     CountConverted(ui, run, static_cast<int64_t>(target.Commit(got)));
     // Short of the end only from a device, whose next read may wait: the
     // screen shows the count before that.

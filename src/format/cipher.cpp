@@ -31,6 +31,14 @@ void DecryptBlock(uint8_t* bytes, size_t count, int16_t variant) {
   if (IsVariant(variant)) AddToBlock(bytes, count, static_cast<uint8_t>(256 - Key(variant)));
 }
 
+void ConvertBlock(uint8_t* bytes, size_t count, int16_t variant, bool encrypting) {
+  if (encrypting) {
+    EncryptBlock(bytes, count, variant);
+  } else {
+    DecryptBlock(bytes, count, variant);
+  }
+}
+
 void FillAllowedCodingTypes(CipherState& cipher) {
   for (int i = 1; i <= 9; ++i) {
     cipher.allowedCodingTypes[static_cast<size_t>(i - 1)] = Text("A") + static_cast<char>('0' + i);

@@ -27,6 +27,8 @@ void DecryptByte(const uint8_t& source, uint8_t& result, int16_t variant);
 // The same for a whole block, in place.
 void EncryptBlock(uint8_t* bytes, size_t count, int16_t variant);
 void DecryptBlock(uint8_t* bytes, size_t count, int16_t variant);
+// One of the two, as a conversion's direction says.
+void ConvertBlock(uint8_t* bytes, size_t count, int16_t variant, bool encrypting);
 
 void FillAllowedCodingTypes(CipherState& cipher);
 bool IsAllowedCodingType(const CipherState& cipher, const Text& codingType);
