@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 

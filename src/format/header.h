@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 

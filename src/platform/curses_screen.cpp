@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/colours.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/file_wait.h"
 
 namespace domavex {

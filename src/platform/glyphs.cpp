@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 namespace {

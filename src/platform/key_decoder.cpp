@@ -1,6 +1,6 @@
 #include "platform/key_decoder.h"
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/key_sequences.h"
 
 namespace domavex {

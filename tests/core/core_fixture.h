@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/scripted_terminal.h"
 
 namespace domavex::test {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "platform/colours.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/glyphs.h"
 #include "platform/locale_setup.h"
 
