@@ -16,7 +16,7 @@
 
 #include "child_runs.h"
 #include "core/conversion.h"
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 
 namespace {

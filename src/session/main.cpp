@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "platform/curses_terminal.h"
+#include "platform/terminal/curses_terminal.h"
 #include "platform/files.h"
-#include "platform/locale_setup.h"
+#include "platform/terminal/locale_setup.h"
 #include "platform/program_exit.h"
-#include "platform/terminal_check.h"
+#include "platform/terminal/terminal_check.h"
 #include "session/command_line.h"
 #include "session/program.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/text/cp437.h"
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace domavex {
 

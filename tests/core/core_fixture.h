@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/text/cp437.h"
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 
 namespace domavex::test {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "support/screen.h"
 #include "ui/ui.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "help/help_file.h"
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 
 namespace domavex::test {

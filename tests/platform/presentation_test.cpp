@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "platform/colours.h"
+#include "platform/terminal/colours.h"
 #include "platform/text/cp437.h"
-#include "platform/glyphs.h"
-#include "platform/locale_setup.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/locale_setup.h"
 
 namespace domavex {
 namespace {

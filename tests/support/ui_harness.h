@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 
 namespace domavex::test {

@@ -15,7 +15,7 @@
 
 #include "key_script.h"
 #include "platform/program_exit.h"
-#include "platform/scripted_terminal.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "session/program.h"
 
 namespace domavex::screenshots {

@@ -1,7 +1,7 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include "platform/text/cp437.h"
-#include "platform/key_sequences.h"
+#include "platform/terminal/key_sequences.h"
 
 namespace domavex {
 namespace {

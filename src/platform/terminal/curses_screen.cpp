@@ -1,4 +1,4 @@
-#include "platform/curses_screen.h"
+#include "platform/terminal/curses_screen.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/colours.h"
+#include "platform/terminal/colours.h"
 #include "platform/text/cp437.h"
 
 namespace domavex {

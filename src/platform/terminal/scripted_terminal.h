@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace domavex {
 

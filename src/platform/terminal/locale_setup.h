@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace domavex {
 

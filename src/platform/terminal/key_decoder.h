@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace domavex {
 

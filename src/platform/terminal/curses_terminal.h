@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/colours.h"
-#include "platform/glyphs.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal_device.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace domavex {
 

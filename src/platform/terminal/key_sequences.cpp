@@ -1,4 +1,4 @@
-#include "platform/key_sequences.h"
+#include "platform/terminal/key_sequences.h"
 
 #include <array>
 #include <string>

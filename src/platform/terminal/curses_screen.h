@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "platform/colours.h"
-#include "platform/glyphs.h"
-#include "platform/terminal_device.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/terminal_device.h"
 
 struct screen;  // curses' SCREEN
 

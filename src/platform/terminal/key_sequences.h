@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace domavex {
 

@@ -1,4 +1,4 @@
-#include "platform/locale_setup.h"
+#include "platform/terminal/locale_setup.h"
 
 #include <langinfo.h>
 

@@ -1,4 +1,4 @@
-#include "platform/curses_terminal.h"
+#include "platform/terminal/curses_terminal.h"
 
 #include <poll.h>
 #include <time.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/curses_screen.h"
+#include "platform/terminal/curses_screen.h"
 #include "platform/program_exit.h"
 
 namespace domavex {
