@@ -7,7 +7,7 @@
 
 #include "core/header.h"
 #include "fuzz_support.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "session/program.h"
 #include "ui/windows.h"

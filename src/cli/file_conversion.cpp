@@ -9,7 +9,7 @@
 #include "cli/target_names.h"
 #include "format/cipher.h"
 #include "format/header.h"
-#include "platform/stream_files.h"
+#include "platform/files/stream_files.h"
 
 namespace domavex::cli {
 namespace {

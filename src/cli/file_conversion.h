@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/options.h"
-#include "platform/end_signals.h"
+#include "platform/files/end_signals.h"
 
 namespace domavex::cli {
 

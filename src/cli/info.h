@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/end_signals.h"
+#include "platform/files/end_signals.h"
 
 namespace domavex::cli {
 

@@ -4,8 +4,8 @@
 
 #include "cli/options.h"
 #include "cli/zul.h"
-#include "platform/end_signals.h"
-#include "platform/stream_files.h"
+#include "platform/files/end_signals.h"
+#include "platform/files/stream_files.h"
 
 int main(int argc, char** argv) {
   using namespace domavex;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/stream_files.h"
+#include "platform/files/stream_files.h"
 
 namespace domavex::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/target_mode.h"
 
-#include "platform/file_permissions.h"
+#include "platform/files/file_permissions.h"
 
 namespace domavex {
 

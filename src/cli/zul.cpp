@@ -6,7 +6,7 @@
 #include "cli/file_conversion.h"
 #include "cli/info.h"
 #include "cli/target_names.h"
-#include "platform/stream_files.h"
+#include "platform/files/stream_files.h"
 
 namespace domavex::cli {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/options.h"
-#include "platform/end_signals.h"
+#include "platform/files/end_signals.h"
 
 namespace domavex::cli {
 

@@ -4,7 +4,7 @@
 
 #include "core/progress_marker.h"
 #include "core/run_window.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "ui/ui.h"
 
 namespace domavex {

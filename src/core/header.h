@@ -6,7 +6,7 @@
 
 #include "core/form_values.h"
 #include "format/header.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace domavex {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/program_exit.h"
-#include "platform/program_location.h"
+#include "platform/files/program_exit.h"
+#include "platform/files/program_location.h"
 #include "ui/ui.h"
 
 #ifndef DOMAVEX_DATA_FROM_BINDIR

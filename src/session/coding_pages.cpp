@@ -1,8 +1,8 @@
 #include "session/coding_pages.h"
 
 #include "core/conversion.h"
-#include "platform/file_permissions.h"
-#include "platform/program_exit.h"
+#include "platform/files/file_permissions.h"
+#include "platform/files/program_exit.h"
 #include "session/field_loop.h"
 #include "session/program.h"
 #include "ui/dialogs.h"

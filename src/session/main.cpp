@@ -7,9 +7,9 @@
 #include <new>
 
 #include "platform/terminal/curses_terminal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/terminal/locale_setup.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "platform/terminal/terminal_check.h"
 #include "session/command_line.h"
 #include "session/program.h"

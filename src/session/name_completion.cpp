@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/folder_listing.h"
+#include "platform/files/folder_listing.h"
 
 namespace domavex {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/conversion.h"
 #include "help/help_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "ui/ui.h"
 
 namespace domavex {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core_fixture.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "support/screen.h"
 #include "ui/ui.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <future>
 
 #include "core_fixture.h"
-#include "platform/file_permissions.h"
-#include "platform/program_exit.h"
+#include "platform/files/file_permissions.h"
+#include "platform/files/program_exit.h"
 
 namespace domavex {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "help/help_file.h"
 #include "help_fixture.h"
-#include "platform/program_location.h"
+#include "platform/files/program_location.h"
 #include "support/screen.h"
 
 namespace domavex {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "support/screen.h"
 
 namespace domavex::test {

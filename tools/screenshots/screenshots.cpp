@@ -14,7 +14,7 @@
 #include <string>
 
 #include "key_script.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "session/program.h"
 

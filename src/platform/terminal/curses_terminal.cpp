@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/terminal/curses_screen.h"
-#include "platform/program_exit.h"
+#include "platform/files/program_exit.h"
 
 namespace domavex {
 namespace {

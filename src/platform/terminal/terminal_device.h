@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/file_wait.h"
+#include "platform/files/file_wait.h"
 
 namespace domavex {
 

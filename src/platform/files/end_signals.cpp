@@ -1,4 +1,4 @@
-#include "platform/end_signals.h"
+#include "platform/files/end_signals.h"
 
 #include <poll.h>
 #include <signal.h>

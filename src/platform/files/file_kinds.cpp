@@ -1,4 +1,4 @@
-#include "platform/file_kinds.h"
+#include "platform/files/file_kinds.h"
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>

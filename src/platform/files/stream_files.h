@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/end_signals.h"
-#include "platform/files.h"
+#include "platform/files/end_signals.h"
+#include "platform/files/files.h"
 
 namespace domavex {
 

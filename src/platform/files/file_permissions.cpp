@@ -1,4 +1,4 @@
-#include "platform/file_permissions.h"
+#include "platform/files/file_permissions.h"
 
 namespace domavex {
 

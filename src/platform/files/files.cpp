@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_kinds.h"
-#include "platform/file_permissions.h"
-#include "platform/program_exit.h"
+#include "platform/files/file_kinds.h"
+#include "platform/files/file_permissions.h"
+#include "platform/files/program_exit.h"
 
 namespace domavex {
 

@@ -1,4 +1,4 @@
-#include "platform/stream_files.h"
+#include "platform/files/stream_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>

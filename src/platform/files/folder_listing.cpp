@@ -1,4 +1,4 @@
-#include "platform/folder_listing.h"
+#include "platform/files/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace domavex {
 namespace {

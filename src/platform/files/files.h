@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/text/cp437.h"
-#include "platform/file_wait.h"
+#include "platform/files/file_wait.h"
 
 namespace domavex {
 
