@@ -1,8 +1,6 @@
 #include "cli/file_conversion.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <new>
 
 #include "cli/progress.h"
 #include "cli/target_mode.h"
@@ -13,9 +11,6 @@
 
 namespace domavex::cli {
 namespace {
-
-// Below this a reservation costs more than it saves.
-constexpr int64_t kReserveFrom = int64_t{1} << 20;
 
 struct Plan {
   bool encrypting;
@@ -78,20 +73,20 @@ void OpenTarget(const Options& options, const Job& job, const FileStatus& source
   if (existing && existing->identity == sourceStatus.identity) {
     throw Failure{"source and target are the same file"};
   }
-  if (existing && existing->directory) throw Failure{job.target + ": is a folder"};
-  if (existing && !existing->regular) {
+  if (existing && existing->IsDirectory()) throw Failure{job.target + ": is a folder"};
+  if (existing && !existing->IsRegular()) {
     target.OpenInPlace(job.target);
     return;
   }
   if (existing && !options.force) throw Failure{job.target + " exists (-f replaces it)"};
   // Standard input counts as a stream even when it is redirected from a file.
-  const bool regularSource = sourceStatus.regular && job.source != kStandardStream;
+  const bool regularSource = sourceStatus.IsRegular() && job.source != kStandardStream;
   const TargetModes modes =
       ModesForTarget(regularSource ? std::optional(sourceStatus.mode) : std::nullopt,
                      existing ? std::optional(existing->mode) : std::nullopt);
   target.CreateTemporary(FolderOf(job.target), modes.create);
   if (existing) target.TakeOverFrom(*existing, *modes.exact);
-  if (sourceStatus.regular && sourceStatus.size >= kReserveFrom) {
+  if (sourceStatus.IsRegular() && sourceStatus.size >= kLargeFile) {
     target.Reserve(sourceStatus.size + static_cast<int64_t>(kHeaderSize));
   }
 }
@@ -114,7 +109,7 @@ void CopyConverted(const Plan& plan, StreamSource& source, StreamTarget& target,
                    const std::string& targetName, uint8_t* block, EndSignals& signals,
                    Progress& progress) {
   size_t lead = 0;
-  size_t room = BlockBuffer::kSize - kHeaderSize;
+  size_t room = kBlockSize - kHeaderSize;
   if (plan.encrypting) {
     std::copy(plan.header.begin(), plan.header.end(), block);
     lead = kHeaderSize;
@@ -129,20 +124,14 @@ void CopyConverted(const Plan& plan, StreamSource& source, StreamTarget& target,
     if (signals.Noted() != 0) throw EndRequested{signals.Noted()};
     if (got < room) return;
     lead = 0;
-    room = BlockBuffer::kSize;
+    room = kBlockSize;
   }
 }
 
 }  // namespace
 
-void BlockBuffer::Free::operator()(uint8_t* p) const { std::free(p); }
-
-BlockBuffer::BlockBuffer() : bytes_(static_cast<uint8_t*>(std::aligned_alloc(4096, kSize))) {
-  if (!bytes_) throw std::bad_alloc();
-}
-
-void ConvertFile(const Options& options, const Job& job, EndSignals& signals, BlockBuffer& buffer,
-                 bool showProgress) {
+void ConvertFile(const Options& options, const Job& job, EndSignals& signals,
+                 const AlignedBlock& block, bool showProgress) {
   StreamSource source;
   if (job.source == kStandardStream) {
     source.UseStandardInput();
@@ -152,15 +141,15 @@ void ConvertFile(const Options& options, const Job& job, EndSignals& signals, Bl
   const FileStatus sourceStatus = source.Status();
   const Plan plan = options.command == Command::Encrypt
                         ? PlanEncryption(options)
-                        : PlanDecryption(options, source, buffer.data(), signals);
+                        : PlanDecryption(options, source, block.data(), signals);
   StreamTarget target;
   OpenTarget(options, job, sourceStatus, target);
   std::optional<int64_t> total;
-  if (sourceStatus.regular) {
+  if (sourceStatus.IsRegular()) {
     total = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
   }
   Progress progress(job.source, total, showProgress);
-  CopyConverted(plan, source, target, job.target, buffer.data(), signals, progress);
+  CopyConverted(plan, source, target, job.target, block.data(), signals, progress);
   try {
     target.Finish(job.target, options.force);
   } catch (const FileError& error) {

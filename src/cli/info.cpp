@@ -50,7 +50,7 @@ std::string DescribeFile(const std::string& path, EndSignals& signals, bool& our
   if (!ours) return path + ": not a zul file: " + std::string(HeaderFaultReason(fault));
   const FileStatus status = source.Status();
   const int64_t plain =
-      status.regular ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
+      status.IsRegular() ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
   return path + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
          ", " + std::to_string(plain) + " bytes plain";
 }

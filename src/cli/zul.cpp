@@ -1,6 +1,7 @@
 #include "cli/zul.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "cli/file_conversion.h"
@@ -40,11 +41,11 @@ bool InfoOn(const Options& options, const std::string& file, EndSignals& signals
 }
 
 bool ConvertOne(const Options& options, const std::string& file, bool intoFolder,
-                EndSignals& signals, BlockBuffer& buffer, bool showProgress) {
+                EndSignals& signals, const AlignedBlock& block, bool showProgress) {
   Job job{file, {}};
   return Guarded(options, file, [&] {
     job.target = TargetFor(options, file, intoFolder);
-    ConvertFile(options, job, signals, buffer, showProgress);
+    ConvertFile(options, job, signals, block, showProgress);
     if (options.verbose) WriteStandardError(file + " -> " + job.target + "\n");
   });
 }
@@ -58,19 +59,20 @@ void ReportUsageError(const std::string& message) {
 int RunZul(const Options& options, EndSignals& signals) {
   const auto output = options.output ? StatusOfPath(*options.output) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
-                          ((output && output->directory) || options.files.size() > 1);
-  if (intoFolder && !(output && output->directory)) {
+                          ((output && output->IsDirectory()) || options.files.size() > 1);
+  if (intoFolder && !(output && output->IsDirectory())) {
     ReportUsageError("-o " + *options.output + ": several FILEs need an existing folder");
     return kUsageError;
   }
   const bool showProgress = !options.quiet && StandardErrorIsTerminal();
   bool allDone = true;
   try {
-    BlockBuffer buffer;
+    AlignedBlock block;
+    if (!block.Allocate()) throw std::bad_alloc();
     for (const std::string& file : options.files) {
       const bool done = options.command == Command::Info
                             ? InfoOn(options, file, signals)
-                            : ConvertOne(options, file, intoFolder, signals, buffer, showProgress);
+                            : ConvertOne(options, file, intoFolder, signals, block, showProgress);
       allDone = allDone && done;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }

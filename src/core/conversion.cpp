@@ -22,9 +22,9 @@ class BlockPacer {
     if (milliseconds >= kSlowBlockMs) {
       next_ = std::max(next_ / 2, kSmallestBlock);
     } else if (next_ == 1) {
-      next_ = OutputFile::kBlockSize;
+      next_ = kBlockSize;
     } else if (milliseconds <= kFastBlockMs) {
-      next_ = std::min(next_ * 2, OutputFile::kBlockSize);
+      next_ = std::min(next_ * 2, kBlockSize);
     }
   }
 

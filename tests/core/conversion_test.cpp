@@ -241,7 +241,7 @@ std::string CellsText(const ScreenCells& cells, int row, int from, int to) {
 // Whenever the screen is presented, it shows exactly what was converted;
 // at a stop, the target then holds exactly that.
 TEST_F(RunTest, NoGoesOnAndTheNextKeyAsksAgain) {
-  const Bytes plain = test::RandomBytes(3 * OutputFile::kBlockSize + 5000, 4);
+  const Bytes plain = test::RandomBytes(3 * kBlockSize + 5000, 4);
   terminal.Type("n");
   terminal.PressAfterPolls({'j', 0}, 1);
   int questions = 0;
@@ -427,7 +427,7 @@ TEST_F(RunTest, ProgramEndDuringTheRunLeavesEveryCountedByteWritten) {
     WatchedTerminal ending;
     ending.pollsBeforeEnd = polls;
     Ui endingUi(ending);
-    const Bytes plain = test::RandomBytes(2 * OutputFile::kBlockSize + 10, 7);
+    const Bytes plain = test::RandomBytes(2 * kBlockSize + 10, 7);
     test::WriteBytes(PlainPath(), plain);
     conversion.form.conversionMode = "V";
     conversion.run = RunState{};
@@ -443,8 +443,8 @@ TEST_F(RunTest, ProgramEndDuringTheRunLeavesEveryCountedByteWritten) {
 TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
   WatchedTerminal cutting;
   Ui cuttingUi(cutting);
-  const Bytes plain = test::RandomBytes(4 * OutputFile::kBlockSize, 13);
-  const auto newEnd = static_cast<int64_t>(OutputFile::kBlockSize + 1000);
+  const Bytes plain = test::RandomBytes(4 * kBlockSize, 13);
+  const auto newEnd = static_cast<int64_t>(kBlockSize + 1000);
   test::WriteBytes(PlainPath(), plain);
   cutting.onPoll = [&] {
     if (cutting.polls == 2)
@@ -470,11 +470,11 @@ TEST_F(RunTest, KeyDuringTheWaitForAFullPipeStopsWithTheCountOfWhatItTook) {
   ASSERT_GE(reader, 0);
   conversion.form.cipherFileName = dir.Name("rohr");
   terminal.PressAt({'j', 0}, 5000);
-  const Bytes plain = test::RandomBytes(4 * OutputFile::kBlockSize, 16);
+  const Bytes plain = test::RandomBytes(4 * kBlockSize, 16);
   Encrypt(plain);
   EXPECT_TRUE(conversion.run.runInterrupted);
   EXPECT_EQ(terminal.PendingKeys(), 0u);
-  Bytes inPipe(8 * OutputFile::kBlockSize);
+  Bytes inPipe(8 * kBlockSize);
   const ssize_t got = ::read(reader, inPipe.data(), inPipe.size());
   ::close(reader);
   ASSERT_GT(got, 80);

@@ -137,8 +137,8 @@ TEST(OutputFile, FullDiskIs101) {
 // block boundaries, and an existing file is cut first.
 TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   test::TempDir dir;
-  test::WriteBytes(dir.Path("ziel"), Bytes(3 * OutputFile::kBlockSize, 0xAA));
-  const Bytes data = test::RandomBytes(2 * OutputFile::kBlockSize + 123, 11);
+  test::WriteBytes(dir.Path("ziel"), Bytes(3 * kBlockSize, 0xAA));
+  const Bytes data = test::RandomBytes(2 * kBlockSize + 123, 11);
   OutputFile file;
   file.Create(dir.Name("ziel"), kReadWriteBits);
   file.Write(data.data(), 80);
@@ -172,7 +172,7 @@ bool FileSystemReserves(const std::filesystem::path& probe) {
 // back and the bytes written stay as they are.
 TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
   test::TempDir dir;
-  const Bytes data = test::RandomBytes(OutputFile::kBlockSize + 10, 12);
+  const Bytes data = test::RandomBytes(kBlockSize + 10, 12);
   const bool reserves = FileSystemReserves(dir.Path("probe"));
   for (const bool closedByDestructor : {false, true}) {
     const auto path = dir.Path(closedByDestructor ? "abgebrochen" : "geschlossen");
@@ -196,8 +196,8 @@ TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
 TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
   test::TempDir dir;
   const auto path = dir.Path("begrenzt");
-  const Bytes data = test::RandomBytes(8 * OutputFile::kBlockSize, 14);
-  constexpr rlim_t kLimit = 4 * OutputFile::kBlockSize;
+  const Bytes data = test::RandomBytes(8 * kBlockSize, 14);
+  constexpr rlim_t kLimit = 4 * kBlockSize;
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit)
@@ -221,7 +221,7 @@ TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
 TEST(OutputFile, DeviceTargetTakesTheBytes) {
   OutputFile file;
   file.Create("/dev/null", kReadWriteBits);
-  const Bytes bytes(3 * OutputFile::kBlockSize, 7);
+  const Bytes bytes(3 * kBlockSize, 7);
   file.Write(bytes.data(), bytes.size());
   EXPECT_NO_THROW(file.Close());
   EXPECT_FALSE(file.IsOpen());
@@ -372,7 +372,7 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
   const size_t taken = file.Commit(data.size());
   ASSERT_EQ(wait.asked.size(), 1u);
   EXPECT_TRUE(wait.asked[0].forWriting);
-  Bytes inPipe(2 * OutputFile::kBlockSize);
+  Bytes inPipe(2 * kBlockSize);
   const ssize_t got = ::read(reader, inPipe.data(), inPipe.size());
   ASSERT_GT(got, 80);
   inPipe.resize(static_cast<size_t>(got));

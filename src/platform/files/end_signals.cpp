@@ -60,7 +60,8 @@ bool EndSignals::WaitFor(int fd, short events) {
   }
 }
 
-bool EndSignals::WaitReadable(int fd) { return WaitFor(fd, POLLIN); }
-bool EndSignals::WaitWritable(int fd) { return WaitFor(fd, POLLOUT); }
+bool EndSignals::Wait(const FileReadiness& readiness) {
+  return WaitFor(readiness.fd, readiness.forWriting ? POLLOUT : POLLIN);
+}
 
 }  // namespace domavex

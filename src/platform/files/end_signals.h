@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "platform/files/file_wait.h"
+
 namespace domavex {
 
-class EndSignals {
+class EndSignals final : public FileWait {
  public:
   EndSignals();  // blocks the signals and opens the descriptor
-  ~EndSignals();
+  ~EndSignals() override;
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
@@ -21,9 +23,9 @@ class EndSignals {
   // nothing for it; NotedNow always looks.
   int Noted();
   int NotedNow();
-  // Waits until fd can be read (or written): false when an end signal came first.
-  bool WaitReadable(int fd);
-  bool WaitWritable(int fd);
+  // Waits until the file can be read or written: false when an end signal
+  // came first.
+  bool Wait(const FileReadiness& readiness) override;
 
  private:
   bool WaitFor(int fd, short events);

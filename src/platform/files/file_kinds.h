@@ -1,8 +1,8 @@
 // What kind of file a name or a descriptor leads to, as far as reading and
 // writing it is concerned: a stream that the form's test open and the
-// run's open would split between them (a named pipe, a socket), the
-// program's own terminal, or a file that may keep its reader or writer
-// waiting (anything but a regular file).
+// run's open would split between them (a named pipe, a socket), or the
+// program's own terminal. Whether a file may keep its reader or writer
+// waiting is MayWait, beside the file's status in descriptor.h.
 #pragma once
 
 #include <string>
@@ -20,7 +20,5 @@ int SourceRefusal(int fd);
 // The terminal the program runs on, under any of its names (its own
 // device, /dev/tty, /dev/stdin).
 bool IsProgramTerminal(int fd);
-// Not a regular file: a read or a write may have to wait for it.
-bool MayWait(int fd);
 
 }  // namespace domavex

@@ -47,15 +47,15 @@ std::optional<Text> FileNameFromUtf8(std::string_view utf8) {
 }
 
 std::optional<FileIdentity> IdentityOf(const Text& name) {
-  struct stat st {};
-  if (::stat(FileNameToUtf8(name).c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  const auto status = StatusOfPath(FileNameToUtf8(name));
+  if (!status) return std::nullopt;
+  return status->identity;
 }
 
 std::optional<int64_t> FileSizeOf(const Text& name) {
-  struct stat st {};
-  if (::stat(FileNameToUtf8(name).c_str(), &st) != 0) return std::nullopt;
-  return static_cast<int64_t>(st.st_size);
+  const auto status = StatusOfPath(FileNameToUtf8(name));
+  if (!status) return std::nullopt;
+  return status->size;
 }
 
 namespace {
@@ -73,8 +73,8 @@ int OpenNow(const std::string& path, int flags, uint32_t permissions = kReadWrit
 // Takes a descriptor or -errno as OpenNow gives it.
 int Blocking(int fd) {
   if (fd < 0) return fd;
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
-  const int failure = errno;
+  const int failure = SetBlocking(fd, true);
+  if (failure == 0) return fd;
   ::close(fd);
   return -failure;
 }
@@ -100,12 +100,11 @@ int OpenForReading(const std::string& path) {
 int OpenTarget(const std::string& path, uint32_t permissions) {
   const int fd = Blocking(OpenNow(path, O_WRONLY | O_CREAT, permissions));
   if (fd < 0) return fd;
-  struct stat st {};
-  int failure = ::fstat(fd, &st) != 0 ? errno : 0;
-  if (failure == 0 && S_ISREG(st.st_mode)) {
-    const auto mode = static_cast<uint32_t>(st.st_mode);
-    const uint32_t narrowed = NarrowedMode(mode, permissions);
-    if (narrowed != (mode & 07777) && ::fchmod(fd, static_cast<mode_t>(narrowed)) != 0)
+  const auto status = StatusOf(fd);
+  int failure = status ? 0 : errno;
+  if (failure == 0 && status->IsRegular()) {
+    const uint32_t narrowed = NarrowedMode(status->mode, permissions);
+    if (narrowed != status->mode && ::fchmod(fd, static_cast<mode_t>(narrowed)) != 0)
       failure = errno;
     if (failure == 0 && ::ftruncate(fd, 0) != 0) failure = errno;
   }
@@ -124,8 +123,7 @@ bool AdmitTarget(int fd) {
     ThrowRunTimeError(EBUSY);
   }
   if (!MayWait(fd)) return false;
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
-    const int failure = errno;
+  if (const int failure = SetBlocking(fd, false)) {
     ::close(fd);
     ThrowRunTimeError(failure);
   }
@@ -134,9 +132,7 @@ bool AdmitTarget(int fd) {
 
 }  // namespace
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+InputFile::~InputFile() = default;
 
 bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
   Close();
@@ -145,7 +141,7 @@ bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
     result.Set(-fd);
     return false;
   }
-  fd_ = fd;
+  fd_ = Descriptor::Owned(fd);
   mayWait_ = MayWait(fd);
   result.Set(0);
   return true;
@@ -159,26 +155,23 @@ void InputFile::Open(const Text& name) {
   Close();
   const int fd = OpenForReading(FileNameToUtf8(name));
   if (fd < 0) ThrowRunTimeError(-fd);
-  fd_ = fd;
+  fd_ = Descriptor::Owned(fd);
   mayWait_ = MayWait(fd);
 }
 
 size_t InputFile::Read(uint8_t* buffer, size_t count) {
-  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd_, buffer + done, count - done);
-    if (n < 0 && errno == EAGAIN && mayWait_) {
+    const Transfer read = ReadSome(fd_.Get(), buffer + done, count - done);
+    if (read.error == EAGAIN && mayWait_) {
       // What a device holds so far, so that the run can go on with it.
-      if (done > 0 || wait_ == nullptr || !wait_->Wait({fd_, false})) break;
+      if (done > 0 || wait_ == nullptr || !wait_->Wait({fd_.Get(), false})) break;
       continue;
     }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowRunTimeError(errno);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+    if (read.error != 0) ThrowRunTimeError(read.error);
+    if (read.bytes == 0) break;
+    done += read.bytes;
   }
   return done;
 }
@@ -188,101 +181,74 @@ void InputFile::ReadExact(uint8_t* buffer, size_t count) {
 }
 
 bool InputFile::AtEnd() {
-  if (fd_ < 0) ThrowRunTimeError(EBADF);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowRunTimeError(errno);
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
+  const auto status = StatusOf(fd_.Get());
+  if (!status) ThrowRunTimeError(errno);
+  const off_t position = ::lseek(fd_.Get(), 0, SEEK_CUR);
   if (position < 0) ThrowRunTimeError(errno);
-  return position >= st.st_size;
+  return position >= status->size;
 }
 
-void InputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void InputFile::Close() { fd_.Close(); }
 
 std::optional<FileIdentity> InputFile::Identity() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  const auto status = fd_.IsOpen() ? StatusOf(fd_.Get()) : std::nullopt;
+  if (!status) return std::nullopt;
+  return status->identity;
 }
 
 std::optional<int64_t> InputFile::Size() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  return static_cast<int64_t>(st.st_size);
+  const auto status = fd_.IsOpen() ? StatusOf(fd_.Get()) : std::nullopt;
+  if (!status) return std::nullopt;
+  return status->size;
 }
 
 uint32_t InputFile::Permissions() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return kOwnerOnlyBits;
-  return SourcePermissions(static_cast<uint32_t>(st.st_mode), S_ISREG(st.st_mode));
+  const auto status = fd_.IsOpen() ? StatusOf(fd_.Get()) : std::nullopt;
+  if (!status) return kOwnerOnlyBits;
+  return SourcePermissions(status->mode, status->IsRegular());
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) {
-    try {
-      Flush();
-    } catch (const RunTimeError&) {
-      // The program is already ending through another error.
-    }
-    GiveBackReserve();
-    ::close(fd_);
+  if (!fd_.IsOpen()) return;
+  try {
+    Flush();
+  } catch (const RunTimeError&) {
+    // The program is already ending through another error.
   }
-  std::free(buffer_);
+  reservation_.GiveBack(written_);
 }
 
 void OutputFile::Create(const Text& name, uint32_t permissions) {
-  if (fd_ >= 0) Close();
+  if (fd_.IsOpen()) Close();
   const int fd = OpenTarget(FileNameToUtf8(name), permissions);
   if (fd < 0) ThrowRunTimeError(-fd);
   mayWait_ = AdmitTarget(fd);
-  if (!buffer_) buffer_ = static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize));
-  if (!buffer_) {
+  if (!block_.Allocate()) {
     ::close(fd);
     ThrowRunTimeError(ENOMEM);
   }
-  struct stat st {};
-  fd_ = fd;
+  fd_ = Descriptor::Owned(fd);
   used_ = 0;
   written_ = 0;
-  reserved_ = 0;
-  reserving_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A failed reservation (no support, too little space) is no error: the
-// writes themselves then meet and report whatever the disk says.
-void OutputFile::ReserveFor(size_t count) {
-  const int64_t end = written_ + static_cast<int64_t>(count);
-  if (!reserving_ || end <= reserved_) return;
-  const int64_t from = std::max(reserved_, written_);
-  const int64_t length = std::max(kReserveStep, end - from);
-  reserving_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) == 0;
-  reserved_ = from + length;  // a failure may still have reserved a part
+  const auto status = StatusOf(fd);
+  reservation_.Start(fd, status && status->IsRegular());
 }
 
 // Only a regular file holds its bytes itself; a removed pipe or device
 // node has passed them on.
 void OutputFile::FailIfNameless() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowRunTimeError(errno);
-  if (S_ISREG(st.st_mode) && st.st_nlink == 0) ThrowRunTimeError(ENOENT);
-}
-
-// Cutting the file to its own size frees the reserved space past its end;
-// it can never cut written bytes.
-void OutputFile::GiveBackReserve() {
-  struct stat st {};
-  if (reserved_ <= written_ || ::fstat(fd_, &st) != 0) return;
-  if (::ftruncate(fd_, st.st_size) == 0) reserved_ = 0;
+  const auto status = StatusOf(fd_.Get());
+  if (!status) ThrowRunTimeError(errno);
+  if (status->IsRegular() && status->links == 0) ThrowRunTimeError(ENOENT);
 }
 
 void OutputFile::Write(const uint8_t* bytes, size_t count) {
-  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
   while (count > 0) {
     const size_t room = kBlockSize - used_;
     const size_t take = count < room ? count : room;
-    std::memcpy(buffer_ + used_, bytes, take);
+    std::memcpy(block_.data() + used_, bytes, take);
     used_ += take;
     bytes += take;
     count -= take;
@@ -291,7 +257,7 @@ void OutputFile::Write(const uint8_t* bytes, size_t count) {
 }
 
 size_t OutputFile::Commit(size_t count) {
-  if (fd_ < 0) ThrowRunTimeError(EBADF);
+  if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
   const size_t taken = std::min(count, Room());
   used_ += taken;
   if (used_ < kBlockSize && !mayWait_) return taken;
@@ -301,45 +267,28 @@ size_t OutputFile::Commit(size_t count) {
       std::clamp<int64_t>(written_ - before, 0, static_cast<int64_t>(taken)));
 }
 
+// What could not be written is lost with an error, and dropped when the
+// wait of a target that keeps the writer waiting gives up.
 void OutputFile::Flush() {
-  ReserveFor(used_);
-  size_t done = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
-    if (n < 0 && errno == EAGAIN && mayWait_ && wait_ != nullptr) {
-      if (wait_->Wait({fd_, true})) continue;
-      break;  // given up: the rest is dropped
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      used_ = 0;  // what could not be written is lost with the error
-      ThrowRunTimeError(errno);
-    }
-    if (n == 0) {
-      used_ = 0;
-      ThrowRunTimeError(ENOSPC);
-    }
-    done += static_cast<size_t>(n);
-    written_ += n;
-  }
+  reservation_.Cover(written_, written_ + static_cast<int64_t>(used_), kReserveStep);
+  const Transfer write = WriteAll(fd_.Get(), block_.data(), used_, mayWait_ ? wait_ : nullptr);
+  written_ += static_cast<int64_t>(write.bytes);
   used_ = 0;
+  if (write.error != 0 && write.error != kWaitGaveUp) ThrowRunTimeError(write.error);
 }
 
 void OutputFile::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
+  if (!fd_.IsOpen()) return;
   try {
     Flush();
     FailIfNameless();
   } catch (...) {
-    GiveBackReserve();
-    ::close(fd);
-    fd_ = -1;
+    reservation_.GiveBack(written_);
+    fd_.Close();
     throw;
   }
-  GiveBackReserve();
-  fd_ = -1;
-  if (::close(fd) != 0) ThrowRunTimeError(errno);
+  reservation_.GiveBack(written_);
+  if (const int failure = fd_.Close()) ThrowRunTimeError(failure);
 }
 
 }  // namespace domavex

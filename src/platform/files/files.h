@@ -12,8 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/cp437.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/file_wait.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 
@@ -44,12 +45,6 @@ std::string FileNameToUtf8(const Text& name);
 // bytes that are not UTF-8.
 std::optional<Text> FileNameFromUtf8(std::string_view utf8);
 
-// Same device and inode: two names for one file.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 std::optional<FileIdentity> IdentityOf(const Text& name);
 
 // The size of the named file from its directory entry, if there is one.
@@ -81,7 +76,7 @@ class InputFile {
   void ReadExact(uint8_t* buffer, size_t count);
   bool AtEnd();
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.IsOpen(); }
   std::optional<FileIdentity> Identity() const;
   // The size of the open file now, if it can be looked up.
   std::optional<int64_t> Size() const;
@@ -92,7 +87,7 @@ class InputFile {
   void WaitThrough(FileWait* wait) { wait_ = wait; }
 
  private:
-  int fd_ = -1;
+  Descriptor fd_;
   bool mayWait_ = false;  // not a regular file: a read can wait for a writer
   FileWait* wait_ = nullptr;
 };
@@ -111,15 +106,11 @@ class InputFile {
 // gives up, what the target has not taken is dropped. Without a wait, such
 // a target that is not ready fails with 11.
 //
-// Blocks are 256 KiB, so that a block stays in the L2 cache between the
-// read, the conversion and the write; whole-MiB writes were measured twice
-// as slow and far less steady. A regular file gets its disk space reserved
-// kReserveStep ahead of the writes (the file system then skips its
-// per-block delayed-allocation work); what is left unused past the end is
+// Blocks are kBlockSize. A regular file gets its disk space reserved
+// kReserveStep ahead of the writes; what is left unused past the end is
 // given back at Close.
 class OutputFile {
  public:
-  static constexpr size_t kBlockSize = size_t{256} << 10;
   static constexpr int64_t kReserveStep = int64_t{8} << 20;
 
   OutputFile() = default;
@@ -132,8 +123,8 @@ class OutputFile {
   // The free end of the block buffer, to be filled in place (no copy);
   // Commit takes count bytes of it and writes the block once it is full,
   // so whole blocks go out at offsets that are multiples of kBlockSize.
-  uint8_t* FreeSpace() { return buffer_ + used_; }
-  size_t Room() const { return fd_ >= 0 ? kBlockSize - used_ : 0; }
+  uint8_t* FreeSpace() { return block_.data() + used_; }
+  size_t Room() const { return fd_.IsOpen() ? kBlockSize - used_ : 0; }
   // Gives the number of these bytes that the target has taken: all of
   // them, unless a waiting target's wait gave up.
   size_t Commit(size_t count);
@@ -141,20 +132,17 @@ class OutputFile {
   // A regular file that has lost its last name in the meantime fails with
   // 2 (no such file): its bytes are gone with it.
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.IsOpen(); }
   void WaitThrough(FileWait* wait) { wait_ = wait; }
 
  private:
-  void ReserveFor(size_t count);
-  void GiveBackReserve();
   void FailIfNameless() const;
 
-  int fd_ = -1;
-  uint8_t* buffer_ = nullptr;  // kBlockSize bytes, aligned to 4096
+  Descriptor fd_;
+  AlignedBlock block_;
   size_t used_ = 0;
   int64_t written_ = 0;
-  int64_t reserved_ = 0;  // bytes from the start whose space is reserved
-  bool reserving_ = false;
+  SpaceReservation reservation_;
   bool mayWait_ = false;
   FileWait* wait_ = nullptr;
 };

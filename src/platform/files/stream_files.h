@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/end_signals.h"
-#include "platform/files/files.h"
 
 namespace domavex {
 
@@ -26,17 +26,6 @@ struct EndRequested {
 // The system's text for an error number.
 std::string ErrorText(int errnoValue);
 
-struct FileStatus {
-  FileIdentity identity;
-  bool regular = false;
-  bool directory = false;
-  uint32_t mode = 0;  // permission bits
-  int64_t size = 0;
-  uint32_t owner = 0;
-  uint32_t group = 0;
-};
-// Follows links; nothing when the name leads nowhere.
-std::optional<FileStatus> StatusOfPath(const std::string& path);
 // Whether standard error is a terminal, for a progress display.
 bool StandardErrorIsTerminal();
 // Writes the bytes to standard error at once, as far as it takes them.
@@ -58,8 +47,7 @@ class StreamSource {
 
  private:
   FileStatus status_;
-  int fd_ = -1;
-  bool owned_ = false;
+  Descriptor fd_;
   bool mayWait_ = false;
 };
 
@@ -92,8 +80,7 @@ class StreamTarget {
   void Discard();
   void CreateNamed(const std::string& folder, uint32_t mode);
   int LinkUnnamed(const std::string& path);
-  int fd_ = -1;
-  bool owned_ = false;
+  Descriptor fd_;
   bool mayWait_ = false;
   bool unnamed_ = false;  // a file without a name yet (O_TMPFILE)
   std::string folder_;

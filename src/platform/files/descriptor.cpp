@@ -1,0 +1,132 @@
+#include "platform/files/descriptor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace domavex {
+namespace {
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FileKind::Stream;
+  return FileKind::Device;
+}
+
+FileStatus StatusFrom(const struct stat& st) {
+  return {FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+          KindOf(st.st_mode),
+          static_cast<uint32_t>(st.st_mode & 07777),
+          static_cast<int64_t>(st.st_size),
+          static_cast<uint32_t>(st.st_uid),
+          static_cast<uint32_t>(st.st_gid),
+          static_cast<uint64_t>(st.st_nlink),
+          static_cast<uint64_t>(st.st_rdev)};
+}
+
+}  // namespace
+
+bool AlignedBlock::Allocate() {
+  if (!bytes_) bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, kBlockSize)));
+  return bytes_ != nullptr;
+}
+
+void AlignedBlock::Free::operator()(uint8_t* bytes) const { std::free(bytes); }
+
+std::optional<FileStatus> StatusOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return StatusFrom(st);
+}
+
+std::optional<FileStatus> StatusOfPath(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StatusFrom(st);
+}
+
+bool MayWait(int fd) {
+  const auto status = StatusOf(fd);
+  return status && MayWait(*status);
+}
+
+int SetBlocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  return ::fcntl(fd, F_SETFL, wanted) == 0 ? 0 : errno;
+}
+
+Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(other.fd_), owned_(other.owned_) {
+  other.fd_ = -1;
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    owned_ = other.owned_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int Descriptor::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd < 0 || !owned_) return 0;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+Transfer ReadSome(int fd, uint8_t* buffer, size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, count);
+    if (n >= 0) return {static_cast<size_t>(n), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
+Transfer WriteAll(int fd, const uint8_t* bytes, size_t count, FileWait* wait) {
+  Transfer done;
+  while (done.bytes < count) {
+    const ssize_t n = ::write(fd, bytes + done.bytes, count - done.bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && wait != nullptr) {
+      if (wait->Wait({fd, true})) continue;
+      done.error = kWaitGaveUp;
+      return done;
+    }
+    if (n <= 0) {
+      done.error = n < 0 ? errno : ENOSPC;
+      return done;
+    }
+    done.bytes += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void SpaceReservation::Start(int fd, bool regular) {
+  fd_ = fd;
+  reserving_ = regular;
+  reserved_ = 0;
+}
+
+void SpaceReservation::Cover(int64_t written, int64_t end, int64_t step) {
+  if (!reserving_ || end <= reserved_) return;
+  const int64_t from = std::max(reserved_, written);
+  const int64_t length = std::max(step, end - from);
+  reserving_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, length) == 0;
+  reserved_ = from + length;  // a failure may still have reserved a part
+}
+
+void SpaceReservation::GiveBack(int64_t written) {
+  if (reserved_ <= written) return;
+  const auto status = StatusOf(fd_);
+  if (status && ::ftruncate(fd_, status->size) == 0) reserved_ = 0;
+}
+
+}  // namespace domavex
