@@ -29,8 +29,7 @@ int ConvertInChild(const char* source, const char* target) {
   ScriptedTerminal terminal;
   Ui ui(terminal);
   Conversion conversion;
-  FillAllowedCodingTypes(conversion.cipher);
-  conversion.cipher.cipherVariant = 3;
+  conversion.form.cipherVariant = 3;
   conversion.form.conversionMode = "V";
   conversion.form.decryptionMethod = "A";
   conversion.form.codingType = "A3";

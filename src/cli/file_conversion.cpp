@@ -6,6 +6,7 @@
 #include "cli/target_mode.h"
 #include "cli/target_names.h"
 #include "format/cipher.h"
+#include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/stream_files.h"
 
@@ -18,14 +19,6 @@ struct Plan {
   HeaderBytes header{};
 };
 
-int16_t VariantOf(const std::string& codingType) {
-  return SelectCipherVariant(CipherState{}, codingType);
-}
-
-std::string CodingTypeOf(const HeaderBytes& header) {
-  return std::string{*HeaderLetter(header), *HeaderDigit(header)};
-}
-
 // Decrypting: the header is read and judged before anything is created.
 Plan PlanDecryption(const Options& options, StreamSource& source, uint8_t* block,
                     EndSignals& signals) {
@@ -36,23 +29,25 @@ Plan PlanDecryption(const Options& options, StreamSource& source, uint8_t* block
     throw Failure{"not a zul file: " + std::string(HeaderFaultReason(fault))};
   }
   std::copy(block, block + kHeaderSize, plan.header.begin());
-  if (IsDirectEntry(plan.header)) {
+  const bool directEntry = IsDirectEntry(plan.header);
+  const std::string headerType = HeaderCodingType(plan.header).value_or("");
+  if (directEntry) {
     if (!options.codingType)
       throw Failure{"direct-entry file: its coding type is needed (-t TYPE)"};
-    if (*options.codingType != CodingTypeOf(plan.header)) {
+    if (*options.codingType != headerType) {
       throw Failure{"direct-entry file: " + *options.codingType + " is not its coding type"};
     }
   }
-  // Version 1 files are decrypted with the first key whatever they name.
-  plan.variant = plan.header[kVersionByte] == 1 ? int16_t{1}
-                 : IsDirectEntry(plan.header)   ? VariantOf(*options.codingType)
-                                                : VariantOf(CodingTypeOf(plan.header));
+  const std::string typed = options.codingType.value_or("");
+  const std::string_view opening = OpeningCodingType(directEntry, headerType, typed);
+  plan.variant =
+      DecryptingVariant(plan.header[kVersionByte], EncryptingVariant(opening).value_or(0));
   return plan;
 }
 
 Plan PlanEncryption(const Options& options) {
   const std::string codingType = options.codingType.value_or(kDefaultCodingType);
-  Plan plan{true, VariantOf(codingType), {}};
+  Plan plan{true, EncryptingVariant(codingType).value_or(0), {}};
   FillHeader(plan.header, options.directEntry, codingType);
   return plan;
 }

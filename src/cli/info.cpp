@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/target_names.h"
+#include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/stream_files.h"
 
@@ -21,16 +22,14 @@ int64_t RestOf(StreamSource& source, EndSignals& signals) {
 }
 
 std::string CodingTypeText(const HeaderBytes& header) {
-  const auto letter = HeaderLetter(header);
-  const auto digit = HeaderDigit(header);
-  if (!letter || !digit) return "coding type unset";
-  return std::string("coding type ") + *letter + *digit;
+  const auto codingType = HeaderCodingType(header);
+  return codingType ? "coding type " + *codingType : "coding type unset";
 }
 
 std::string MethodText(const HeaderBytes& header) {
   if (IsDirectEntry(header)) return "direct entry (the coding type is asked for)";
   std::string text = "automatic, " + CodingTypeText(header);
-  if (header[kVersionByte] == 1) text += " (decrypted with the key of A1)";
+  if (OpensWithFirstKey(header[kVersionByte])) text += " (decrypted with the key of A1)";
   return text;
 }
 

@@ -2,8 +2,9 @@
 
 #include <getopt.h>
 
-#include <cctype>
 #include <string_view>
+
+#include "format/coding_type.h"
 
 namespace domavex::cli {
 namespace {
@@ -76,13 +77,6 @@ std::optional<UsageError> CheckFits(const Options& options) {
 
 }  // namespace
 
-std::optional<std::string> NormaliseCodingType(const std::string& typed) {
-  if (typed.size() != 2) return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
-  if (letter < 'A' || letter > 'J' || typed[1] < '1' || typed[1] > '9') return std::nullopt;
-  return std::string{letter, typed[1]};
-}
-
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (argc < 2) return Usage("no subcommand given (encrypt, decrypt or info)");
   const std::string_view first = argv[1];
@@ -103,7 +97,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (c == -1) break;
     switch (c) {
       case 't':
-        options.codingType = NormaliseCodingType(optarg);
+        options.codingType = ParseCodingType(optarg);
         if (!options.codingType)
           return Usage("-t '" + std::string(optarg) + "': not a coding type A1 to A9");
         break;
@@ -137,7 +131,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);
   if (options.command == Command::Encrypt && options.codingType &&
-      options.codingType->front() != 'A') {
+      !EncryptingVariant(*options.codingType)) {
     return Usage("-t " + *options.codingType + ": encrypt takes A1 to A9");
   }
   if (auto misfit = CheckFits(options)) return *misfit;

@@ -36,8 +36,4 @@ using ParsedCommandLine = std::variant<Options, PrintAndExit, UsageError>;
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv);
 
-// A coding type as typed, upper-cased; nothing when it is no letter A to J
-// followed by a digit 1 to 9.
-std::optional<std::string> NormaliseCodingType(const std::string& typed);
-
 }  // namespace domavex::cli

@@ -4,6 +4,8 @@
 
 #include "core/progress_marker.h"
 #include "core/run_window.h"
+#include "format/cipher.h"
+#include "format/coding_type.h"
 #include "platform/files/program_exit.h"
 #include "ui/ui.h"
 
@@ -163,7 +165,7 @@ void Encrypt(Ui& ui, Conversion& conversion) {
   OpenRunWindow(ui, form, true);
   BuildHeader(conversion.header, form);
   WriteHeader(cipher, conversion.header.fileHeader);
-  ConvertAllCounted(ui, conversion.run, plain, cipher, {true, conversion.cipher.cipherVariant});
+  ConvertAllCounted(ui, conversion.run, plain, cipher, {true, form.cipherVariant});
   EndRunWindow(ui, true);
   plain.Close();
   cipher.Close();
@@ -184,8 +186,7 @@ void Decrypt(Ui& ui, Conversion& conversion) {
   }
   OutputFile plain;
   plain.Create(form.plainFileName, cipher.Permissions());
-  const int16_t variant =
-      conversion.header.headerVersion == 1 ? int16_t{1} : conversion.cipher.cipherVariant;
+  const int16_t variant = DecryptingVariant(conversion.header.headerVersion, form.cipherVariant);
   ConvertAllCounted(ui, conversion.run, cipher, plain, {false, variant});
   EndRunWindow(ui, false);
   plain.Close();

@@ -6,7 +6,6 @@
 
 #include "core/form_values.h"
 #include "core/header.h"
-#include "format/cipher.h"
 
 namespace domavex {
 
@@ -21,7 +20,6 @@ struct RunState {
 // Everything a conversion reads and changes.
 struct Conversion {
   FormValues form;
-  CipherState cipher;
   HeaderState header;
   RunState run;
 };

@@ -20,6 +20,9 @@ struct FormValues {
   int64_t sourceFileSize = 0;
   Text decryptionMethod;  // "A" or "D"
   Text codingType;        // two characters after normalisation
+  // The variant the coding type that opens or encrypts the file was
+  // mapped to: 0 until one was, then kept from one conversion to the next.
+  int16_t cipherVariant = 0;
 };
 
 inline bool IsEncrypting(const FormValues& form) { return form.conversionMode == kEncrypt; }

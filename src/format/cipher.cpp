@@ -39,25 +39,4 @@ void ConvertBlock(uint8_t* bytes, size_t count, int16_t variant, bool encrypting
   }
 }
 
-void FillAllowedCodingTypes(CipherState& cipher) {
-  for (int i = 1; i <= 9; ++i) {
-    cipher.allowedCodingTypes[static_cast<size_t>(i - 1)] = Text("A") + static_cast<char>('0' + i);
-  }
-}
-
-bool IsAllowedCodingType(const CipherState& cipher, const Text& codingType) {
-  // Entries 1 to 99 are compared; the last entry never is.
-  for (size_t i = 0; i + 1 < kAllowedCodingTypeEntries; ++i) {
-    if (cipher.allowedCodingTypes[i] == codingType) return true;
-  }
-  return false;
-}
-
-int16_t SelectCipherVariant(const CipherState& cipher, const Text& codingType) {
-  for (int16_t i = 1; i <= 9; ++i) {
-    if (codingType == Text("A") + static_cast<char>('0' + i)) return i;
-  }
-  return cipher.cipherVariant;
-}
-
 }  // namespace domavex

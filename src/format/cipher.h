@@ -1,25 +1,17 @@
 // The additive byte cipher: nine variants, each adding its own key to
-// every byte. The coding type "A1" to "A9" names the variant.
+// every byte. The coding type "A1" to "A9" names the variant (see
+// coding_type.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text/cp437.h"
-
 namespace domavex {
 
 // Part of the file format: files encrypted under these keys decrypt only
 // under the same keys.
 extern const std::array<uint8_t, 9> CipherKeys;
-
-inline constexpr size_t kAllowedCodingTypeEntries = 100;
-
-struct CipherState {
-  int16_t cipherVariant = 0;  // 0 until a coding type has been mapped
-  std::array<Text, kAllowedCodingTypeEntries> allowedCodingTypes;
-};
 
 // A variant outside 1 to 9 leaves result unchanged.
 void EncryptByte(const uint8_t& source, uint8_t& result, int16_t variant);
@@ -29,9 +21,5 @@ void EncryptBlock(uint8_t* bytes, size_t count, int16_t variant);
 void DecryptBlock(uint8_t* bytes, size_t count, int16_t variant);
 // One of the two, as a conversion's direction says.
 void ConvertBlock(uint8_t* bytes, size_t count, int16_t variant, bool encrypting);
-
-void FillAllowedCodingTypes(CipherState& cipher);
-bool IsAllowedCodingType(const CipherState& cipher, const Text& codingType);
-int16_t SelectCipherVariant(const CipherState& cipher, const Text& codingType);
 
 }  // namespace domavex

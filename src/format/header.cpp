@@ -35,6 +35,13 @@ std::optional<char> HeaderDigit(const HeaderBytes& bytes) {
   return static_cast<char>('0' + bytes[kDigitByte]);
 }
 
+std::optional<Text> HeaderCodingType(const HeaderBytes& bytes) {
+  const auto letter = HeaderLetter(bytes);
+  const auto digit = HeaderDigit(bytes);
+  if (!letter || !digit) return std::nullopt;
+  return Text{*letter, *digit};
+}
+
 // Version 2 files are decrypted with the variant their coding type names,
 // and only "A1" to "A9" name one; version 1 files always use variant 1.
 // A direct-entry file must name a coding type that can be typed, or no

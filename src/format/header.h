@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "format/coding_type.h"
 #include "platform/text/cp437.h"
 
 namespace domavex {
@@ -23,8 +24,6 @@ inline constexpr size_t kLetterByte = 6;
 inline constexpr size_t kDigitByte = 7;
 
 inline constexpr uint8_t kWrittenVersion = 2;
-// Letter indices 0 to 9 stand for "A" to "J".
-inline constexpr std::string_view kCodingLetters = "ABCDEFGHIJ";
 
 // Bytes 1 to 8 from the method and the coding type; bytes 9 to 80 are left
 // as they are. A first character that is no coding letter leaves byte 7 as
@@ -55,5 +54,7 @@ inline bool IsDirectEntry(const HeaderBytes& bytes) { return bytes[kMethodByte] 
 // system writes.
 std::optional<char> HeaderLetter(const HeaderBytes& bytes);
 std::optional<char> HeaderDigit(const HeaderBytes& bytes);
+// Both together, when both are.
+std::optional<Text> HeaderCodingType(const HeaderBytes& bytes);
 
 }  // namespace domavex

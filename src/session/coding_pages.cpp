@@ -1,6 +1,8 @@
 #include "session/coding_pages.h"
+#include "session/coding_types.h"
 
 #include "core/conversion.h"
+#include "format/coding_type.h"
 #include "platform/files/file_permissions.h"
 #include "platform/files/program_exit.h"
 #include "session/field_loop.h"
@@ -66,8 +68,19 @@ bool DirectEntryAccepted(Program& program) {
 bool CodingTypeAccepted(Program& program) {
   if (IsDirectEntryDecryption(program)) return DirectEntryAccepted(program);
   const KeyState key = program.ui.keyState;
-  return IsAllowedCodingType(program.conversion.cipher, program.conversion.form.codingType) ||
+  return IsAllowedCodingType(program.form.allowedCodingTypes, program.conversion.form.codingType) ||
          IsBackRequest(key) || IsEndRequest(key);
+}
+
+// Encrypting, the coding type typed; decrypting, the one that opens the
+// file. Its variant is kept for a text that names none.
+void ChooseCipherVariant(Conversion& c) {
+  const bool directEntry = c.form.decryptionMethod != kAutomatic;
+  const std::string_view chosen =
+      IsEncrypting(c.form)
+          ? c.form.codingType
+          : OpeningCodingType(directEntry, c.header.headerCodingType, c.form.codingType);
+  c.form.cipherVariant = SelectCipherVariant(c.form.cipherVariant, chosen);
 }
 
 }  // namespace
@@ -105,7 +118,7 @@ void DrawMethodPage(Program& program) {
 void CodingTypePage(Program& program) {
   Conversion& c = program.conversion;
   if (!IsEncrypting(program.conversion.form) && c.form.decryptionMethod == kAutomatic) {
-    c.cipher.cipherVariant = SelectCipherVariant(c.cipher, c.header.headerCodingType);
+    ChooseCipherVariant(c);  // nothing to type
     return;
   }
   Ui& ui = program.ui;
@@ -131,7 +144,7 @@ void CodingTypePage(Program& program) {
                 .refuse = nullptr});
   CloseWindow(ui);
   CloseWindow(ui);
-  c.cipher.cipherVariant = SelectCipherVariant(c.cipher, c.form.codingType);
+  ChooseCipherVariant(c);
 }
 
 void DrawCodingTypePage(Program& program) {
@@ -146,7 +159,7 @@ void ShowAllowedCodingTypes(Program& program) {
   Ui& ui = program.ui;
   if (ui.keyState != KeyState::ListCodes) Beep(ui);
   OpenWindow(ui, 10, 3, 74, 11, 15, 4, "Erlaubte Kodierungsarten");
-  const auto& allowed = program.conversion.cipher.allowedCodingTypes;
+  const auto& allowed = program.form.allowedCodingTypes;
   for (size_t i = 0; i < allowed.size(); ++i) {
     if (!allowed[i].empty()) WriteAt(ui, 3 * static_cast<int>(i + 1), 0, allowed[i]);
   }

@@ -70,7 +70,7 @@ void ResetFormState(Program& program) {
   header.codingDigitValue = 0;
   header.headerVersion = 0;
   program.form.wrongCodingEntries = 0;
-  for (Text& entry : program.conversion.cipher.allowedCodingTypes) entry.clear();
+  for (Text& entry : program.form.allowedCodingTypes) entry.clear();
 }
 
 void ShowStartTitle(Ui& ui) {
@@ -108,7 +108,7 @@ int RunProgram(Program& program) {
   program.conversion.run = RunState{};
   program.form.wrongCodingEntries = 0;
   ResetFormState(program);
-  FillAllowedCodingTypes(program.conversion.cipher);
+  FillAllowedCodingTypes(program.form.allowedCodingTypes);
   ShowStartTitle(program.ui);
   RunSession(program);
   ClearScreenForEnd(program.ui);

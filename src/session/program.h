@@ -8,6 +8,7 @@
 #include "core/conversion.h"
 #include "help/help_file.h"
 #include "platform/files/files.h"
+#include "session/coding_types.h"
 #include "ui/ui.h"
 
 namespace domavex {
@@ -19,6 +20,7 @@ struct FormState {
   // The encrypted file the wrong entries were counted for.
   std::optional<FileIdentity> wrongEntriesFile;
   bool drawFirstPage = false;
+  AllowedCodingTypes allowedCodingTypes;
 };
 
 struct Program {

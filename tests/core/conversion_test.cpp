@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core_fixture.h"
+#include "format/cipher.h"
 #include "platform/files/program_exit.h"
 #include "support/screen.h"
 #include "ui/ui.h"
@@ -36,8 +37,7 @@ Bytes Encrypted(const Bytes& plain, int16_t variant) {
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
-    FillAllowedCodingTypes(conversion.cipher);
-    conversion.cipher.cipherVariant = 3;
+    conversion.form.cipherVariant = 3;
     conversion.form.decryptionMethod = "A";
     conversion.form.codingType = "A3";
     conversion.form.plainFileName = dir.Name("klar.txt");
@@ -145,7 +145,7 @@ TEST_F(RunTest, DecryptingShowsFullSizeWithHeaderAndGivesThePlainBytesBack) {
   const Bytes plain = test::RandomBytes(7200, 1);
   Encrypt(plain);
   std::filesystem::remove(PlainPath());
-  conversion.cipher.cipherVariant = 3;
+  conversion.form.cipherVariant = 3;
   Decrypt();
   EXPECT_EQ(test::ReadBytes(PlainPath()), plain);
   EXPECT_EQ(Shown(50, 11, 22), "7280      (mit Header)");
@@ -164,7 +164,7 @@ TEST_F(RunTest, VersionOneIsDecryptedWithVariantOne) {
   const Bytes body = Encrypted(plain, 1);
   file.insert(file.end(), body.begin(), body.end());
   test::WriteBytes(CipherPath(), file);
-  conversion.cipher.cipherVariant = 5;
+  conversion.form.cipherVariant = 5;
   Decrypt();
   EXPECT_EQ(test::ReadBytes(PlainPath()), plain);
 }
@@ -516,7 +516,7 @@ TEST(RoundTrip, DecryptingWhatWasEncryptedGivesTheBytesBack) {
       ScriptedTerminal terminal;
       Ui ui(terminal);
       Conversion conversion;
-      conversion.cipher.cipherVariant = variant;
+      conversion.form.cipherVariant = variant;
       conversion.form.decryptionMethod = "D";
       conversion.form.codingType = Text("A") + static_cast<char>('0' + variant);
       conversion.form.plainFileName = dir.Name("klar");

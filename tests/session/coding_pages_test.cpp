@@ -59,7 +59,7 @@ TEST_F(CodingPages, LowerCaseCodingTypeIsAcceptedAndSelectsItsVariant) {
   AnswerLater('n');
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(State().conversion.form.codingType, "A3");
-  EXPECT_EQ(State().conversion.cipher.cipherVariant, 3);
+  EXPECT_EQ(State().conversion.form.cipherVariant, 3);
   EXPECT_EQ(ReadFile("geheim.zul"), Encrypted(kPlain, 0, 3));
 }
 
@@ -100,7 +100,7 @@ TEST_F(CodingPages, CursorUpOnPageFiveShowsPageFourWithItsMethodAndF4ListsWithou
   EXPECT_NE(pageFourAgain.find("aus:    D"), std::string::npos) << "the method entered before";
   EXPECT_EQ(Row(4, 14, 15), "A1");
   EXPECT_EQ(terminal.BeepCount(), 0);
-  EXPECT_EQ(State().conversion.cipher.cipherVariant, 0) << "a refused field leaves the variant";
+  EXPECT_EQ(State().conversion.form.cipherVariant, 0) << "a refused field leaves the variant";
 }
 
 TEST_F(CodingPages, HelpOnARefusedCodingTypeShowsHelpThenTheList) {
@@ -218,7 +218,7 @@ TEST_F(CodingPages, AutomaticFileGoesFromPageThreeStraightToTheRun) {
   StartDecryption(Encrypted(kPlain, 0, 6));
   AnswerLater('n');
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(State().conversion.cipher.cipherVariant, 6);
+  EXPECT_EQ(State().conversion.form.cipherVariant, 6);
   EXPECT_EQ(ReadFile("zurueck.txt"), kPlain);
 }
 
