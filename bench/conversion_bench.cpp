@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "child_runs.h"
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 

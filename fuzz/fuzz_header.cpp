@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/header.h"
+#include "run/header_check.h"
 #include "fuzz_support.h"
 #include "platform/files/program_exit.h"
 #include "platform/terminal/scripted_terminal.h"

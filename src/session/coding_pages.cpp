@@ -1,7 +1,7 @@
 #include "session/coding_pages.h"
 #include "session/coding_types.h"
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "format/coding_type.h"
 #include "platform/files/file_permissions.h"
 #include "platform/files/program_exit.h"

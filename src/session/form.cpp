@@ -1,7 +1,7 @@
 #include "session/form.h"
 
-#include "core/conversion.h"
-#include "core/run_window.h"
+#include "run/conversion.h"
+#include "run/run_window.h"
 #include "help/help_viewer.h"
 #include "session/coding_pages.h"
 #include "session/field_loop.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "help/help_file.h"
 #include "platform/files/files.h"
 #include "session/coding_types.h"

@@ -1,4 +1,4 @@
-#include "core/header.h"
+#include "run/header_check.h"
 
 #include <gtest/gtest.h>
 

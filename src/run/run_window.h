@@ -2,7 +2,7 @@
 // question, the closing message and the refusal of a run onto its source.
 #pragma once
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 namespace domavex {
 

@@ -1,9 +1,9 @@
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 #include <algorithm>
 
-#include "core/progress_marker.h"
-#include "core/run_window.h"
+#include "run/progress_marker.h"
+#include "run/run_window.h"
 #include "format/cipher.h"
 #include "format/coding_type.h"
 #include "platform/files/program_exit.h"

@@ -1,5 +1,5 @@
 // What the input form collects for one conversion. The form owns the
-// values; the conversion core reads them, and ReadHeader sets the method.
+// values; the run reads them, and ReadHeader sets the method.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/progress_marker.h"
+#include "run/progress_marker.h"
 
 #include "ui/ui.h"
 

@@ -1,11 +1,11 @@
-// The conversion of one file, page 6 of the form: the run window with its
-// count and progress marker, and the stop question.
+// The run page, page 6 of the form: the conversion of one file in the run
+// window with its count and progress marker, and the stop question.
 #pragma once
 
 #include <cstdint>
 
-#include "core/form_values.h"
-#include "core/header.h"
+#include "run/form_values.h"
+#include "run/header_check.h"
 
 namespace domavex {
 

@@ -1,4 +1,4 @@
-#include "core/run_window.h"
+#include "run/run_window.h"
 
 #include "ui/dialogs.h"
 #include "ui/ui.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/form_values.h"
+#include "run/form_values.h"
 #include "format/header.h"
 #include "platform/files/files.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 namespace domavex {
 
