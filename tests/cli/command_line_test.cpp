@@ -288,7 +288,7 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + Quoted(c.args));
-    ScratchFolder folder;
+    TempFolder folder;
     for (const auto& [name, bytes] : c.before) {
       fs::create_directories((folder.Path() / name).parent_path());
       WriteWhole(folder.Path() / name, bytes);
@@ -308,7 +308,7 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
 }
 
 TEST(ZulCommandLine, HelpNamesEverySubcommandAndOption) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string help = RunZul(folder.Path(), {{"--help"}, {}}).out;
   for (const char* word :
        {"encrypt", "decrypt", "info", "-t", "-d", "-o", "-f", "-q", "-v", "--version"}) {
@@ -318,7 +318,7 @@ TEST(ZulCommandLine, HelpNamesEverySubcommandAndOption) {
 
 // A full device: the write fails, nothing is left behind, the source stays.
 TEST(ZulCommandLine, FullDiskTargetFailsAndLeavesNothing) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string big(size_t{3} << 20, 'z');
   WriteWhole(folder.Path() / "a.txt", big);
   const auto devBefore = NamesIn("/dev");
@@ -333,7 +333,7 @@ TEST(ZulCommandLine, FullDiskTargetFailsAndLeavesNothing) {
 TEST(ZulCommandLine, UnwritableTargetFolderFailsAndLeavesNothing) {
   const bool root = ::geteuid() == 0;
   if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
-  ScratchFolder folder;
+  TempFolder folder;
   WriteWhole(folder.Path() / "a.txt", kPlain);
   fs::create_directory(folder.Path() / "ro");
   fs::permissions(folder.Path() / "ro", fs::perms(0555));

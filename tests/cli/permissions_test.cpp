@@ -56,7 +56,7 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder folder;
+    TempFolder folder;
     WriteWhole(folder.Path() / "a.txt", "Inhalt");
     fs::permissions(folder.Path() / "a.txt", fs::perms(c.sourceMode));
     if (c.existingMode) {
@@ -79,7 +79,7 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
 // Only root can give a file to another user, so only root can show it.
 TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
-  ScratchFolder folder;
+  TempFolder folder;
   WriteWhole(folder.Path() / "a.txt", "Inhalt");
   fs::permissions(folder.Path() / "a.txt", fs::perms(0600));
   WriteWhole(folder.Path() / "a.txt.zul", "alt");

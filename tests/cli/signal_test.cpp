@@ -26,7 +26,7 @@ bool WritesInto(pid_t pid, const fs::path& folder) {
 TEST(ZulSignals, EndSignalDuringAConversionLeavesNoTargetAndNoTemporaryFile) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    ScratchFolder folder;
+    TempFolder folder;
     int feed[2];
     ASSERT_EQ(::pipe(feed), 0);
     const pid_t pid = ::fork();

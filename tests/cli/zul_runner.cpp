@@ -8,26 +8,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "format/cipher.h"
 
 namespace domavex::test {
 
 namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder() {
-  std::random_device random;
-  path_ = fs::temp_directory_path() /
-          ("domavex-zul-" + std::to_string(random()) + std::to_string(random()));
-  fs::create_directories(path_);
-  fs::permissions(path_, fs::perms(0755));
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 void WriteWhole(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -57,7 +43,7 @@ std::string Encrypted(const std::string& plain, uint8_t version, uint8_t method,
 }
 
 ZulResult RunZul(const fs::path& folder, const ZulRun& run) {
-  ScratchFolder io;
+  TempFolder io;
   const fs::path in = io.Path() / "in";
   const fs::path out = io.Path() / "out";
   const fs::path err = io.Path() / "err";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace domavex::test {
 
 struct ZulResult {
@@ -22,19 +24,6 @@ struct ZulRun {
 };
 
 ZulResult RunZul(const std::filesystem::path& folder, const ZulRun& run);
-
-// A folder under the system's temporary one that goes away with the object.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 void WriteWhole(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadWhole(const std::filesystem::path& path);

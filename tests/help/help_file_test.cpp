@@ -32,7 +32,7 @@ TEST(HelpKey, NumbersRightAlignedInTwoCharacters) {
 }
 
 TEST_F(HelpTest, FindsThePageAndReadsItsKeyLine) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   int16_t marker = NoMarker;
   FindHelpPage(ui, help, 1, 3, 2, marker);
   EXPECT_EQ(marker, MiddlePage);
@@ -45,7 +45,7 @@ TEST_F(HelpTest, FindsThePageAndReadsItsKeyLine) {
 }
 
 TEST_F(HelpTest, SecondLookupOfAPrintedPageWrapsOnceSilently) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   int16_t marker = NoMarker;
   FindHelpPage(ui, help, 1, 3, 1, marker);
   PrintHelpPage(ui, help, 1, 3, 1);
@@ -58,7 +58,7 @@ TEST_F(HelpTest, SecondLookupOfAPrintedPageWrapsOnceSilently) {
 }
 
 TEST_F(HelpTest, NextPageAfterPrintingIsFoundWithoutReading) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   int16_t marker = NoMarker;
   FindHelpPage(ui, help, 1, 3, 1, marker);
   PrintHelpPage(ui, help, 1, 3, 1);
@@ -80,7 +80,7 @@ TEST_F(HelpTest, KeyInTheLastRecordIsNeverFound) {
   EXPECT_TRUE(help.searchTooLong);
 }
 
-// In the worked example the n-th return to the start comes with the read
+// In ThreeHelpPagesAndInfo the n-th return to the start comes with the read
 // after poll 21 + 20 (n - 1): the sixth after poll 121, the twelfth after
 // poll 241. A key arriving later than that meets the message. Each poll
 // takes 20 ms here, so six passes outlast the reminder's time floor.
@@ -96,7 +96,7 @@ TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
     Ui u{t};
     HelpState h;
     IoResult result;
-    ASSERT_TRUE(OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::WorkedExample())), result));
+    ASSERT_TRUE(OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
     t.SetPollMilliseconds(20);
     t.PressAfterPolls({27, 0}, c.polls);
     int16_t marker = FirstPage;
@@ -112,7 +112,7 @@ TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
 
 // However fast the passes, the reminder (beep and message) repeats at most
 // every two seconds, and while the search goes on the screen shows the
-// message. Six passes of the worked example take 120 polls.
+// message. Six passes over ThreeHelpPagesAndInfo take 120 polls.
 TEST(HelpLookup, LongSearchReminderComesAtMostEveryTwoSeconds) {
   struct Case {
     uint64_t pollMs;
@@ -126,7 +126,7 @@ TEST(HelpLookup, LongSearchReminderComesAtMostEveryTwoSeconds) {
     HelpState h;
     IoResult result;
     ASSERT_TRUE(
-        OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::WorkedExample())), result));
+        OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
     t.SetPollMilliseconds(c.pollMs);
     t.SetPollLimit(static_cast<uint64_t>(c.polls));
     int16_t marker = FirstPage;
@@ -143,7 +143,7 @@ TEST(HelpLookup, LongSearchReminderComesAtMostEveryTwoSeconds) {
 }
 
 TEST_F(HelpTest, LongSearchMessageStaysUntilTheKey) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   terminal.PressAfterPolls({27, 0}, 130);
   int16_t marker = NoMarker;
   // Stop the run right after the message: the poll limit ends it.
@@ -160,7 +160,7 @@ TEST_F(HelpTest, AbortDropsTheWholeKey) {
     const char* name;
     PcKey key;
   } cases[] = {{"F1", {0, scan::F1}}, {"Down", {0, scan::Down}}, {"x", {'x', 0}}};
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     terminal.Press(c.key);
@@ -266,7 +266,7 @@ TEST_F(HelpTest, WithoutAFileTheLookupEndsAtOnceWithTheMessage) {
 }
 
 TEST_F(HelpTest, FileGoneWhileOpenEndsTheLookupAtTheWrap) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   int16_t marker = NoMarker;
   FindHelpPage(ui, help, 1, 3, 1, marker);
   std::filesystem::remove(help.path);

@@ -1,6 +1,6 @@
-// Small help files built in the test: records from lines, the worked
-// example of three help pages for field 3 and one information page, and a
-// scripted console to look them up on.
+// Small help files built in the test: records from lines, three help
+// pages for field 3 with one information page, and a scripted console to
+// look them up on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "help/help_file.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "support/temp_folder.h"
 #include "ui/ui.h"
 
 namespace domavex::test {
@@ -32,7 +33,7 @@ inline std::string HelpRecords(const std::vector<Text>& lines) {
 
 // Record 1 to 21: page 1 of 3 with four lines, page 2 with three, page 3
 // with one, the single information page with eight, the closing "##".
-inline std::vector<Text> WorkedExample() {
+inline std::vector<Text> ThreeHelpPagesAndInfo() {
   return {"## 1 3 1##1* 3", "Eins A", "Eins B", "Eins C", "Eins D",
           "## 1 3 2##2* 3", "Zwei A", "Zwei B", "Zwei C",
           "## 1 3 3##3* 3", "Drei A",
@@ -41,17 +42,16 @@ inline std::vector<Text> WorkedExample() {
           "##"};
 }
 
-// A file under the build folder named after the running test, so that
-// tests running side by side never share one.
+// A file in the test program's temporary folder named after the running
+// test, so that no two tests share one.
 inline std::string FixturePath(const std::string& suffix = "") {
+  static const TempFolder folder;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::path(DOMAVEX_BUILD_DIR) / "help_fixtures";
-  std::filesystem::create_directories(dir);
   std::string name = std::string(info->test_suite_name()) + "_" + info->name() + suffix;
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  return (dir / name).string();
+  return folder.Path(name).string();
 }
 
 inline std::string WriteFixture(const std::string& bytes, const std::string& suffix = "") {

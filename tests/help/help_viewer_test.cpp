@@ -87,8 +87,8 @@ struct ViewerTest : test::HelpTest {
 constexpr PcKey kPgDn{0, scan::PgDn};
 constexpr PcKey kPgUp{0, scan::PgUp};
 
-TEST_F(ViewerTest, PagesForwardAndBackOverTheWorkedExample) {
-  OpenLines(test::WorkedExample());
+TEST_F(ViewerTest, PagesForwardAndBackOverThreeHelpPages) {
+  OpenLines(test::ThreeHelpPagesAndInfo());
   FillScreen();
   const ScreenCells before = ui.console.Cells();
   Keys({kPgDn, kPgDn, kPgDn, kPgUp, kEsc});
@@ -136,7 +136,7 @@ TEST_F(ViewerTest, PagesForwardAndBackOverTheWorkedExample) {
 }
 
 TEST_F(ViewerTest, ControlKeysPageAndOtherKeysBeep) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   Keys({kPgUp, {'x', 0}, {0, scan::F5}, {15, 0}, {15, 0}, {3, 0}, {0, 0x1B}});
   Help(3);
   std::vector<int> depths;
@@ -147,7 +147,7 @@ TEST_F(ViewerTest, ControlKeysPageAndOtherKeysBeep) {
 }
 
 TEST_F(ViewerTest, TheInformationWindowHasOneSinglePage) {
-  OpenLines(test::WorkedExample());
+  OpenLines(test::ThreeHelpPagesAndInfo());
   Keys({kPgDn, kPgUp, kEsc});
   Info();
   ASSERT_EQ(shots.size(), 3u);
@@ -205,7 +205,7 @@ TEST_F(ViewerTest, AbortedFirstLookupOpensNoWindow) {
   } cases[] = {{3, 0, {220}, false}, {4, 130, longTones, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    OpenLines(test::WorkedExample());
+    OpenLines(test::ThreeHelpPagesAndInfo());
     terminal.ClearTones();
     terminal.PressAfterPolls({'x', 0}, c.polls);
     ui.keyState = KeyState::Help;

@@ -43,7 +43,7 @@ std::string Lines(const std::string& line, int count) {
   return out;
 }
 
-TEST(Helpc, CompilesTheWorkedExampleRecordForRecord) {
+TEST(Helpc, CompilesThreeHelpPagesAndInfoRecordForRecord) {
   const Compiled c = Compile(
       "# drei Seiten Hilfe und eine Information\n"
       "@page 1 3 1 3\nEins A\nEins B\nEins C\nEins D\n@end\n"
@@ -51,7 +51,7 @@ TEST(Helpc, CompilesTheWorkedExampleRecordForRecord) {
       "@page 1 3 3 3\nDrei A\n@end\n"
       "@page 2 1 1 1\nInfo 1\nInfo 2\nInfo 3\nInfo 4\nInfo 5\nInfo 6\nInfo 7\nInfo 8\r\n@end\n");
   EXPECT_EQ(c.status, 0) << c.message;
-  EXPECT_EQ(c.output, test::HelpRecords(test::WorkedExample()));
+  EXPECT_EQ(c.output, test::HelpRecords(test::ThreeHelpPagesAndInfo()));
 }
 
 TEST(Helpc, WritesCodePage437AndAcceptsLinesAtTheLimit) {

@@ -4,13 +4,21 @@
 
 namespace domavex::test {
 
-std::string ScreenRow(const Console& console, int row, int from, int to) {
+std::string CellsRow(const ScreenCells& cells, int row, int from, int to) {
   std::string text;
   for (int column = from; column <= to; ++column) {
-    const Cell& cell = console.Cells()[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+    const Cell& cell = cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
     AppendUtf8(text, kCp437ToUnicode[cell.character]);
   }
   return text;
+}
+
+std::string ScreenRow(const Console& console, int row, int from, int to) {
+  return CellsRow(console.Cells(), row, from, to);
+}
+
+std::string PresentedRow(const ScriptedTerminal& terminal, int row, int from, int to) {
+  return CellsRow(terminal.PresentedCells(), row, from, to);
 }
 
 std::string ScreenText(const Console& console) {

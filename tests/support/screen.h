@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/scripted_terminal.h"
 #include "ui/console.h"
 
 namespace domavex::test {
 
-// Row r (1-based) of the screen as UTF-8, columns from..to (1-based).
+// Row r (1-based) of the cells as UTF-8, columns from..to (1-based).
+std::string CellsRow(const ScreenCells& cells, int row, int from = 1, int to = kScreenColumns);
+// The same of the console's screen, and of what the terminal was last
+// given to show.
 std::string ScreenRow(const Console& console, int row, int from = 1, int to = kScreenColumns);
+std::string PresentedRow(const ScriptedTerminal& terminal, int row, int from = 1,
+                         int to = kScreenColumns);
 // All 25 rows joined with newlines, trailing blanks kept.
 std::string ScreenText(const Console& console);
 // The attribute bytes of row r, columns from..to, as two hex digits each,

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "platform/files/program_exit.h"
 #include "support/screen.h"
@@ -44,10 +43,6 @@ void FreshProgram::RunScript() {
 }
 
 void SessionTest::SetUp() {
-  std::random_device random;
-  dir = std::filesystem::temp_directory_path() /
-        ("domavex-session-" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(dir);
   previousDirectory_ = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   // A help page for every field, naming its field, and the information.
@@ -64,10 +59,7 @@ void SessionTest::SetUp() {
       [this] { screensBeforeKeys.push_back(ScreenText(program.ui.console)); });
 }
 
-void SessionTest::TearDown() {
-  std::filesystem::current_path(previousDirectory_);
-  std::filesystem::remove_all(dir);
-}
+void SessionTest::TearDown() { std::filesystem::current_path(previousDirectory_); }
 
 std::optional<int> SessionTest::Run() {
   try {

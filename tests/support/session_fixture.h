@@ -11,6 +11,7 @@
 
 #include "platform/terminal/scripted_terminal.h"
 #include "session/program.h"
+#include "support/temp_folder.h"
 
 namespace domavex::test {
 
@@ -64,7 +65,8 @@ class SessionTest : public ::testing::Test {
 
   ScriptedTerminal terminal;
   Program program{terminal};
-  std::filesystem::path dir;
+  const TempFolder folder;  // the working directory while the test runs
+  const std::filesystem::path dir = folder.Path();
   std::vector<std::string> screensBeforeKeys;  // the screen as each key was read
 
  private:

@@ -15,7 +15,8 @@
 #include <functional>
 #include <future>
 
-#include "core_fixture.h"
+#include "support/other_terminal.h"
+#include "support/temp_folder.h"
 #include "platform/files/file_permissions.h"
 #include "platform/files/program_exit.h"
 
@@ -45,7 +46,7 @@ TEST(RunTimeErrorCode, FullDiskIs101AndOtherNumbersPassThrough) {
 }
 
 TEST(InputFile, GuardedOpenLeavesTheErrorNumber) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("da"), {1});
   struct Case {
     Text name;
@@ -89,7 +90,7 @@ int GuardedOpenCodeAsNobody(const Text& name) {
 }
 
 TEST(InputFile, RefusedReadIs13) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("gesperrt"), {1});
   namespace fs = std::filesystem;
   fs::permissions(dir.Path("gesperrt").parent_path(),
@@ -99,7 +100,7 @@ TEST(InputFile, RefusedReadIs13) {
 }
 
 TEST(InputFile, ReadPastTheEndIs100) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("kurz"), Bytes(79, 7));
   InputFile file;
   file.Open(dir.Name("kurz"));
@@ -111,7 +112,7 @@ TEST(InputFile, ReadPastTheEndIs100) {
 }
 
 TEST(OutputFile, CreateFailuresCarryTheSystemNumber) {
-  test::TempDir dir;
+  test::TempFolder dir;
   EXPECT_EQ(CodeOf([&] {
               OutputFile f;
               f.Create(dir.Name("fehlt/neu"), kReadWriteBits);
@@ -136,7 +137,7 @@ TEST(OutputFile, FullDiskIs101) {
 // Bytes written and bytes filled in place come out in order, across
 // block boundaries, and an existing file is cut first.
 TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("ziel"), Bytes(3 * kBlockSize, 0xAA));
   const Bytes data = test::RandomBytes(2 * kBlockSize + 123, 11);
   OutputFile file;
@@ -171,7 +172,7 @@ bool FileSystemReserves(const std::filesystem::path& probe) {
 // whichever way the file is closed, what is left past its end is given
 // back and the bytes written stay as they are.
 TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const Bytes data = test::RandomBytes(kBlockSize + 10, 12);
   const bool reserves = FileSystemReserves(dir.Path("probe"));
   for (const bool closedByDestructor : {false, true}) {
@@ -194,7 +195,7 @@ TEST(OutputFile, ReservedSpacePastTheEndIsGivenBack) {
 // reported as a full disk, the bytes before it stay, and the space
 // reserved past them is given back all the same.
 TEST(OutputFile, WriteStoppedByTheSizeLimitIs101AndGivesBackTheReserve) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const auto path = dir.Path("begrenzt");
   const Bytes data = test::RandomBytes(8 * kBlockSize, 14);
   constexpr rlim_t kLimit = 4 * kBlockSize;
@@ -228,7 +229,7 @@ TEST(OutputFile, DeviceTargetTakesTheBytes) {
 }
 
 TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("Größe.txt"), Bytes(5, 1));
   const Text name = dir.Name("") + Text("Größe.txt"_cp);
   InputFile file;
@@ -283,7 +284,7 @@ bool ReturnsAtOnce(const std::filesystem::path& pipe, int otherEnd,
 // that would set a waiting writer going. A pipe as target with nobody at
 // the other end fails at once rather than waiting for a reader.
 TEST(Files, StreamsAreRefusedAsSourcesAndPipeTargetsDoNotWait) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const auto pipe = dir.Path("rohr");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -356,7 +357,7 @@ TEST(InputFile, AnIdleDeviceWaitsThroughTheGivenWaitAndGivesUpWithIt) {
 // gives up is dropped, and Commit says how much of its bytes it took;
 // without a wait, the full pipe is a failed write.
 TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const auto pipe = dir.Path("rohr");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -391,7 +392,7 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
 // The data of a target that has lost its last name is gone: its close
 // fails as a missing file. A new name keeps it.
 TEST(OutputFile, ClosingATargetWithoutANameIs2) {
-  test::TempDir dir;
+  test::TempFolder dir;
   OutputFile removed;
   removed.Create(dir.Name("weg"), kReadWriteBits);
   removed.Write(reinterpret_cast<const uint8_t*>("abc"), 3);
@@ -407,7 +408,7 @@ TEST(OutputFile, ClosingATargetWithoutANameIs2) {
 }
 
 TEST(Files, IdentityFollowsLinksAndOtherPaths) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("eins"), {1});
   test::WriteBytes(dir.Path("zwei"), {1});
   std::filesystem::create_hard_link(dir.Path("eins"), dir.Path("hart"));
@@ -448,7 +449,7 @@ TEST(FilePermissions, ATargetIsNeverMoreReadableThanItsSource) {
 // less the umask; an existing one is narrowed before it is cut and keeps
 // its inode; a device's mode is left alone.
 TEST(OutputFile, CreateGivesTheSourcesPermissions) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const mode_t oldMask = ::umask(022);
   const auto modeOf = [](const std::filesystem::path& path) {
     struct stat st {};
@@ -487,7 +488,7 @@ TEST(OutputFile, CreateGivesTheSourcesPermissions) {
 // system's number.
 TEST(OutputFile, ATargetThatCannotBeNarrowedIsLeftAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user: run as root";
-  test::TempDir dir;
+  test::TempFolder dir;
   ::chmod(dir.Path("").parent_path().c_str(), 0755);
   test::WriteBytes(dir.Path("fremd"), {1, 2, 3});
   ::chmod(dir.Path("fremd").c_str(), 0666);
@@ -506,7 +507,7 @@ TEST(OutputFile, ATargetThatCannotBeNarrowedIsLeftAlone) {
 }
 
 TEST(InputFile, PermissionsOfRegularFilesAndDevices) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.Path("privat"), {1});
   ::chmod(dir.Path("privat").c_str(), 0640);
   InputFile file;

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core_fixture.h"
+#include "support/other_terminal.h"
+#include "support/temp_folder.h"
 #include "format/cipher.h"
 #include "platform/files/program_exit.h"
 #include "support/screen.h"
@@ -70,7 +71,7 @@ class RunTest : public ::testing::Test {
   }
   std::string ShownMarkers() const { return Shown(0, 14, 73); }
 
-  test::TempDir dir;
+  test::TempFolder dir;
   ScriptedTerminal terminal;
   Ui ui{terminal};
   Conversion conversion;
@@ -512,7 +513,7 @@ TEST(RoundTrip, DecryptingWhatWasEncryptedGivesTheBytesBack) {
   for (const size_t size : {size_t{0}, size_t{1}, size_t{100}, size_t{7200}, large.size()}) {
     const Bytes plain(large.begin(), large.begin() + static_cast<std::ptrdiff_t>(size));
     for (int16_t variant = 1; variant <= 9; ++variant) {
-      test::TempDir dir;
+      test::TempFolder dir;
       ScriptedTerminal terminal;
       Ui ui(terminal);
       Conversion conversion;

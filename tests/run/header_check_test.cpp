@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "support/temp_folder.h"
 #include "support/screen.h"
 #include "ui/ui.h"
 
@@ -58,7 +58,7 @@ class ReadHeaderTest : public ::testing::Test {
     return result;
   }
 
-  test::TempDir dir;
+  test::TempFolder dir;
   ScriptedTerminal terminal;
   Ui ui{terminal};
   HeaderState header;
