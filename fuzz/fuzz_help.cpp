@@ -19,11 +19,8 @@ namespace {
 using domavex::PcKey;
 using domavex::fuzz::Require;
 
-// The two pop-ups the form opens help in: width, height, left, top.
-struct Geometry {
-  int width, height, left, top;
-};
-constexpr Geometry kGeometries[] = {{53, 12, 16, 4}, {68, 19, 7, 5}};
+// The two pop-ups the form opens help in.
+constexpr domavex::HelpWindow kWindows[] = {domavex::kFieldHelpWindow, domavex::kInfoWindow};
 
 // Low three bits: the key; the bits above: polls before it arrives.
 PcKey KeyOf(uint8_t byte) {
@@ -61,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t keyCount = std::min<size_t>(data[0] % 32, size - 3);
   const int topic = data[1] % 3 + 1;  // 3: a topic no file uses
   const int field = data[2] % 6 + 1;
-  const Geometry& geometry = kGeometries[data[1] / 128];
+  const HelpWindow& window = kWindows[data[1] / 128];
   const uint8_t* keys = data + 3;
   static const std::string path = fuzz::ScratchDirectory() + "/hilfdoma";
   fuzz::WriteBytes(path, keys + keyCount, size - 3 - keyCount);
@@ -81,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScreenCells cellsBefore = ui.console.Cells();
 
   try {
-    ShowHelp(ui, help, geometry.width, geometry.height, geometry.left, geometry.top, topic, field);
+    ShowHelp(ui, help, window, topic, field);
   } catch (const ScriptExhausted&) {
     Require(false, "the viewer did not end after the closing ESC keys, or ran past the limits");
   } catch (const RunTimeError&) {

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "format/coding_type.h"
+#include "version.h"
 
 namespace domavex::cli {
 namespace {
 
-constexpr std::string_view kVersionText = "zul (DOMAVEX) 2.01\n";
+constexpr std::string_view kVersionText = "zul (DOMAVEX) " DOMAVEX_VERSION "\n";
 
 constexpr std::string_view kHelpText =
     "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-f] [-q|-v] FILE...\n"

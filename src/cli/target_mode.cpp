@@ -2,7 +2,7 @@
 
 #include "platform/files/file_permissions.h"
 
-namespace domavex {
+namespace domavex::cli {
 
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode) {
@@ -13,4 +13,4 @@ TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
   return {kOwnerOnlyBits & kept, kept};
 }
 
-}  // namespace domavex
+}  // namespace domavex::cli

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace domavex {
+namespace domavex::cli {
 
 struct TargetModes {
   uint32_t create;                // handed to the creation; the umask still applies
@@ -20,4 +20,4 @@ struct TargetModes {
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode);
 
-}  // namespace domavex
+}  // namespace domavex::cli

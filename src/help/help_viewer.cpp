@@ -37,12 +37,12 @@ void LookUp(Ui& ui, HelpState& help, int topic, int field) {
 }
 
 struct PageWindow {
-  int width, height, left, top, topic, field;
+  HelpWindow window;
+  int topic, field;
 };
 
 void Open(Ui& ui, HelpState& help, const PageWindow& w) {
-  OpenHelpPage(ui, help, w.width, w.height, w.left, w.top, w.topic, w.field, help.page,
-               help.marker);
+  OpenHelpPage(ui, help, w.window, w.topic, w.field, help.page, help.marker);
 }
 
 // PgDn opens the next page above the open ones. A lookup broken off by a
@@ -121,13 +121,13 @@ uint8_t ReadPagingKey(Ui& ui) {
   }
 }
 
-void OpenHelpPage(Ui& ui, HelpState& help, int windowWidth, int windowHeight, int windowLeft,
-                  int windowTop, int topic, int field, int page, int16_t marker) {
+void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field,
+                  int page, int16_t marker) {
   Text title = " ";
   title.append(PagingLegend(marker)).append(" ").append(std::to_string(page));
   title.append("/").append(help.pageCountText);
-  PushWindow(ui, windowLeft, windowTop, windowLeft + windowWidth - 1, windowTop + windowHeight - 1,
-             title, kTitleAttribute, kFrameAttribute);
+  PushWindow(ui, window.left, window.top, window.left + window.width - 1,
+             window.top + window.height - 1, title, kTitleAttribute, kFrameAttribute);
   Console& console = ui.console;
   console.textAttribute = 15;
   console.SetBackground(2);
@@ -136,9 +136,8 @@ void OpenHelpPage(Ui& ui, HelpState& help, int windowWidth, int windowHeight, in
   PrintHelpPage(ui, help, topic, field, page);
 }
 
-void ShowHelp(Ui& ui, HelpState& help, int windowWidth, int windowHeight, int windowLeft,
-              int windowTop, int topic, int field) {
-  const PageWindow w{windowWidth, windowHeight, windowLeft, windowTop, topic, field};
+void ShowHelp(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field) {
+  const PageWindow w{window, topic, field};
   help.page = 1;
   help.pagesOnTop = 0;
   LookUp(ui, help, topic, field);
@@ -168,6 +167,14 @@ void ShowHelp(Ui& ui, HelpState& help, int windowWidth, int windowHeight, int wi
   ui.console.SetBackground(1);
   ui.keyState = KeyState::Accept;
   EndOfSearchTones(ui, help);
+}
+
+void ShowFieldHelp(Ui& ui, HelpState& help, int field) {
+  ShowHelp(ui, help, kFieldHelpWindow, kFieldHelpTopic, field);
+}
+
+void ShowProgramInfo(Ui& ui, HelpState& help) {
+  ShowHelp(ui, help, kInfoWindow, kInfoTopic, kInfoField);
 }
 
 }  // namespace domavex

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "version.h"
 
 namespace domavex {
 namespace {
@@ -10,7 +11,7 @@ void ShowForeignFile(Ui& ui) {
   Beep(ui);
   OpenWindow(ui, 10, 5, 70, 20, 4, 0, "Falsche Datei");
   WriteAt(ui, 1, 1, "Die zu entschlüsselnde Datei ist keine"_cp);
-  WriteAt(ui, 1, 2, "mit DOMAVEX 1.0 oder 2.01 verschlüsselte"_cp);
+  WriteAt(ui, 1, 2, "mit DOMAVEX 1.0 oder " DOMAVEX_VERSION " verschlüsselte"_cp);
   WriteAt(ui, 1, 3, "Datei und kann deshalb nicht dekodiert werden!"_cp);
   WriteAt(ui, 1, 6, "Weiter mit beliebiger Taste"_cp);
   WaitForKey(ui);

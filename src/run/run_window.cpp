@@ -55,7 +55,7 @@ void OpenRunWindow(Ui& ui, const FormValues& form, bool encrypting) {
 }
 
 bool AskToStop(Ui& ui, bool encrypting) {
-  OpenWindow(ui, 10, 18, 70, 23, 15, 1, "");
+  OpenQuestionWindow(ui);
   const bool stop = AskYesNo(ui, TextsFor(encrypting).question, "j");
   CloseWindow(ui);
   return stop;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "version.h"
+
 namespace domavex {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr std::string_view kUsage =
     "\n"
     "The manual page: man domavex\n";
 
-constexpr std::string_view kVersion = "domavex 2.01\n";
+constexpr std::string_view kVersion = "domavex " DOMAVEX_VERSION "\n";
 
 }  // namespace
 

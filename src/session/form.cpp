@@ -108,8 +108,8 @@ int16_t NextPage(const Program& program, int16_t firstPage) {
 }
 
 void HelpStep(Program& program, int field) {
-  if (IsHelpRequest(program.ui.keyState)) ShowHelp(program.ui, program.help, 53, 12, 16, 4, 1, field);
-  if (program.ui.keyState == KeyState::Info) ShowHelp(program.ui, program.help, 68, 19, 7, 5, 2, 1);
+  if (IsHelpRequest(program.ui.keyState)) ShowFieldHelp(program.ui, program.help, field);
+  if (program.ui.keyState == KeyState::Info) ShowProgramInfo(program.ui, program.help);
 }
 
 void DrawModePage(Program& program) {

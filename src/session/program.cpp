@@ -9,8 +9,6 @@ namespace {
 constexpr int16_t kAnotherPass = 1;
 constexpr int16_t kNoMorePasses = 99;
 
-void OpenQuestionWindow(Ui& ui) { OpenWindow(ui, 10, 18, 70, 23, 15, 1, ""); }
-
 // What the session does after a pass of the form, by the key that ended it.
 void ActOnFormEnd(Program& program, int16_t& sessionPage) {
   Ui& ui = program.ui;
@@ -74,7 +72,7 @@ void ResetFormState(Program& program) {
 }
 
 void ShowStartTitle(Ui& ui) {
-  OpenWindow(ui, 1, 1, 80, 25, 0, 15, "DOMAVEX 2.01");
+  OpenWindow(ui, 1, 1, 80, 25, 0, 15, kProgramTitle);
   ShowInfoBox(ui);
   WaitForKey(ui);
   CloseWindow(ui);
@@ -83,7 +81,7 @@ void ShowStartTitle(Ui& ui) {
 
 void RunSession(Program& program) {
   Ui& ui = program.ui;
-  OpenWindow(ui, 1, 1, 80, 25, 0, 3, "DOMAVEX 2.01");
+  OpenWindow(ui, 1, 1, 80, 25, 0, 3, kProgramTitle);
   DrawKeyBar(ui);
   int16_t sessionPage = kAnotherPass;
   program.form.drawFirstPage = true;

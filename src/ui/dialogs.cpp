@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "ui/ui.h"
+#include "version.h"
 
 namespace domavex {
 namespace {
@@ -20,7 +21,7 @@ bool IsAnswer(uint8_t c) { return c == 'J' || c == 'N' || c == 'j' || c == 'n'; 
 
 const std::array<Text, 6>& MakerLines() {
   static const std::array<Text, 6> lines = {
-      MakerLine("DOMAVEX 2.01 - Ver- und Entschlüsselung von Dateien"_cp),
+      MakerLine("DOMAVEX " DOMAVEX_VERSION " - Ver- und Entschlüsselung von Dateien"_cp),
       MakerLine("Ein additives Byte-Verfahren mit neun Kodierungsarten, A1 bis A9"_cp),
       MakerLine("Verschlüsselte Dateien beginnen mit einem Kopf von 80 Byte"_cp),
       MakerLine("Hilfe zu jedem Feld mit F1, Programminformation mit F2"_cp),
@@ -29,6 +30,8 @@ const std::array<Text, 6>& MakerLines() {
   };
   return lines;
 }
+
+void OpenQuestionWindow(Ui& ui) { OpenWindow(ui, 10, 18, 70, 23, 15, 1, ""); }
 
 bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer) {
   // The default answer is one character; anything after it is not shown.
@@ -99,7 +102,7 @@ void ShowStopBox(Ui& ui, std::initializer_list<std::string_view> lines, std::str
 }
 
 void ShowInfoBox(Ui& ui) {
-  OpenWindow(ui, 5, 5, 75, 18, 15, 1, "DOMAVEX 2.01");
+  OpenWindow(ui, 5, 5, 75, 18, 15, 1, kProgramTitle);
   const int rows[] = {1, 2, 3, 5, 7, 8};
   for (size_t i = 0; i < MakerLines().size(); ++i) WriteAt(ui, 1, rows[i], MakerLines()[i]);
   WriteAt(ui, 1, 11, "             WEITER MIT BELIEBIGER TASTE");

@@ -7,14 +7,21 @@
 #include <string_view>
 
 #include "platform/text/cp437.h"
+#include "version.h"
 
 namespace domavex {
 
 struct Ui;
 
+// The name and version the program's windows are titled with.
+inline constexpr std::string_view kProgramTitle = "DOMAVEX " DOMAVEX_VERSION;
+
 // The maker's identification, six lines of exactly 67 characters.
 const std::array<Text, 6>& MakerLines();
 
+// The pop-up at the foot of the screen, white on blue, in which the
+// program asks its yes/no questions.
+void OpenQuestionWindow(Ui& ui);
 bool AskYesNo(Ui& ui, std::string_view prompt, std::string_view defaultAnswer);
 void WaitForKey(Ui& ui);
 void ShowNotice(Ui& ui, std::string_view text);

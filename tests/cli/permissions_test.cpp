@@ -10,6 +10,8 @@ namespace domavex::test {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::ModesForTarget;
+using cli::TargetModes;
 
 TEST(TargetModes, NewTargetsTakeTheSourcesBitsAndReplacedOnesAreNarrowed) {
   struct Case {

@@ -75,8 +75,8 @@ struct ViewerTest : test::HelpTest {
     }
     ui.console.PlaceCursor(9, 7);
   }
-  void Help(int field) { ShowHelp(ui, help, 53, 12, 16, 4, 1, field); }
-  void Info() { ShowHelp(ui, help, 68, 19, 7, 5, 2, 1); }
+  void Help(int field) { ShowFieldHelp(ui, help, field); }
+  void Info() { ShowProgramInfo(ui, help); }
   void ExpectEndState() {
     EXPECT_TRUE(ui.windows.Empty());
     EXPECT_EQ(ui.keyState, KeyState::Accept);

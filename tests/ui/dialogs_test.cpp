@@ -26,7 +26,7 @@ struct Question {
   int answerColumn = 0;
 
   Question(std::string_view prompt, const std::vector<PcKey>& keys) {
-    OpenWindow(h.ui, 10, 18, 70, 23, 15, 1, "");
+    OpenQuestionWindow(h.ui);
     answerColumn = 21 + static_cast<int>(prompt.size());
     for (const PcKey& key : keys) h.terminal.Press(key);
     h.terminal.SetBeforeKeyHook([this] {

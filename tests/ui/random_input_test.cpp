@@ -66,7 +66,7 @@ TEST(RandomInput, AskYesNoAlwaysEndsWithAConsistentAnswer) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     test::Harness h;
-    OpenWindow(h.ui, 10, 18, 70, 23, 15, 1, "");
+    OpenQuestionWindow(h.ui);
     const test::ConsoleSnapshot window = h.Snapshot();
     for (int i = 0; i < 20; ++i) h.terminal.Press(RandomKey(random));
     h.terminal.Type("n");
