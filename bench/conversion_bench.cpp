@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "child_runs.h"
-#include "run/conversion.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "run/conversion.h"
 #include "ui/ui.h"
 
 namespace {

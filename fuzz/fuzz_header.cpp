@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "run/header_check.h"
 #include "fuzz_support.h"
 #include "platform/files/program_exit.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "run/header_check.h"
 #include "ui/ui.h"
 
 namespace {

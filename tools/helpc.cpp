@@ -73,7 +73,8 @@ std::optional<Text> ToCp437(const std::string& utf8, std::string& reason) {
   return out;
 }
 
-std::optional<Page> ParsePageDirective(const std::string& line, int lineNumber, std::string& reason) {
+std::optional<Page> ParsePageDirective(const std::string& line, int lineNumber,
+                                       std::string& reason) {
   std::istringstream in(line.substr(5));
   Page page;
   std::string rest;
@@ -177,8 +178,8 @@ std::string TwoDigits(int n) {
 }
 
 Text KeyLine(const Page& page) {
-  const char* marker = page.count == 1        ? "##0*"
-                       : page.number == 1     ? "##1*"
+  const char* marker = page.count == 1             ? "##0*"
+                       : page.number == 1          ? "##1*"
                        : page.number == page.count ? "##3*"
                                                    : "##2*";
   return "##" + TwoDigits(page.topic) + TwoDigits(page.field) + TwoDigits(page.number) + marker +

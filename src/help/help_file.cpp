@@ -16,7 +16,7 @@
 namespace domavex {
 namespace {
 
-constexpr size_t kMarkerStart = 8;  // characters 9 to 12
+constexpr size_t kMarkerStart = 8;   // characters 9 to 12
 constexpr size_t kPageCountAt = 13;  // character 14
 constexpr int kWrapsBeforeMessage = 5;
 // A small file is passed through many times a second: the reminder of a
@@ -26,7 +26,8 @@ constexpr uint64_t kReminderIntervalMs = 2000;
 // A key that is in the file is found before the second return to the start.
 constexpr int kPlainWrapLimit = 2;
 
-constexpr std::string_view kLongSearchMessage = "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC";
+constexpr std::string_view kLongSearchMessage =
+    "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC";
 constexpr std::string_view kAbortMessage =
     "Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"_cp;
 constexpr std::array<std::string_view, 4> kMarkerTexts = {"##0*", "##1*", "##2*", "##3*"};

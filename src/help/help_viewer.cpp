@@ -17,9 +17,9 @@ constexpr int kToneStepHertz = 88;
 constexpr int kToneMilliseconds = 10;
 constexpr int kToneGapMilliseconds = 250;
 
-constexpr std::array<std::string_view, 4> kLegends = {
-    "Ende=ESC ", "Ende=ESC - Vor=PgDn ", "Ende=ESC/Vor=PgDn/Zurück=PgUp"_cp,
-    "Ende=ESC - Zurück=PgUp "_cp};
+constexpr std::array<std::string_view, 4> kLegends = {"Ende=ESC ", "Ende=ESC - Vor=PgDn ",
+                                                      "Ende=ESC/Vor=PgDn/Zurück=PgUp"_cp,
+                                                      "Ende=ESC - Zurück=PgUp "_cp};
 
 int PageCount(const HelpState& help) {
   const Text& text = help.pageCountText;
@@ -121,8 +121,8 @@ uint8_t ReadPagingKey(Ui& ui) {
   }
 }
 
-void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field,
-                  int page, int16_t marker) {
+void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field, int page,
+                  int16_t marker) {
   Text title = " ";
   title.append(PagingLegend(marker)).append(" ").append(std::to_string(page));
   title.append("/").append(help.pageCountText);

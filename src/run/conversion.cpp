@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "run/progress_marker.h"
-#include "run/run_window.h"
 #include "format/cipher.h"
 #include "format/coding_type.h"
 #include "platform/files/program_exit.h"
+#include "run/progress_marker.h"
+#include "run/run_window.h"
 #include "ui/ui.h"
 
 namespace domavex {

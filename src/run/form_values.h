@@ -14,8 +14,8 @@ inline constexpr std::string_view kAutomatic = "A";
 inline constexpr std::string_view kDirectEntry = "D";
 
 struct FormValues {
-  Text conversionMode;    // "V" or "E"
-  Text plainFileName;     // as typed, at most 70 characters
+  Text conversionMode;  // "V" or "E"
+  Text plainFileName;   // as typed, at most 70 characters
   Text cipherFileName;
   int64_t sourceFileSize = 0;
   Text decryptionMethod;  // "A" or "D"

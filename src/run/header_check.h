@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "run/form_values.h"
 #include "format/header.h"
 #include "platform/files/files.h"
+#include "run/form_values.h"
 
 namespace domavex {
 

@@ -15,8 +15,9 @@ constexpr int64_t kMarkersThatShow = kMarkerColumns + 1;
 void WriteMarker(Ui& ui, RunState& run) {
   WriteAt(ui, run.markerColumn, kMarkerRow, "@");
   WriteAt(ui, run.markerColumn + 1, kMarkerRow, " ");
-  run.markerColumn = run.markerColumn >= kLastMarkerColumn ? int16_t{0}
-                                                           : static_cast<int16_t>(run.markerColumn + 1);
+  run.markerColumn = run.markerColumn >= kLastMarkerColumn
+                         ? int16_t{0}
+                         : static_cast<int16_t>(run.markerColumn + 1);
 }
 
 }  // namespace

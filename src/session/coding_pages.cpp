@@ -1,10 +1,10 @@
 #include "session/coding_pages.h"
-#include "session/coding_types.h"
 
-#include "run/conversion.h"
 #include "format/coding_type.h"
 #include "platform/files/file_permissions.h"
 #include "platform/files/program_exit.h"
+#include "run/conversion.h"
+#include "session/coding_types.h"
 #include "session/field_loop.h"
 #include "session/program.h"
 #include "ui/dialogs.h"
@@ -16,7 +16,8 @@ namespace {
 constexpr int kWrongEntriesAllowed = 3;
 
 bool IsDirectEntryDecryption(const Program& program) {
-  return !IsEncrypting(program.conversion.form) && program.conversion.form.decryptionMethod == kDirectEntry;
+  return !IsEncrypting(program.conversion.form) &&
+         program.conversion.form.decryptionMethod == kDirectEntry;
 }
 
 void ShowWrongCodingType(Ui& ui) {
@@ -91,19 +92,19 @@ void MethodPage(Program& program) {
   Text& method = program.conversion.form.decryptionMethod;
   OpenWindow(ui, 3, 5, 70, 12, 15, 1, "Eingabe des Verfahrens");
   DrawMethodPage(program);
-  RunFieldLoop(program,
-               {.helpField = 4,
-                .beforeEdit = nullptr,
-                .edit =
-                    [&] {
-                      EditField(ui, 52, 1, 1, method);
-                      NormaliseInput(method, 1);
-                    },
-                .accepted = [&] {
-                  return method == kAutomatic || method == kDirectEntry ||
-                         IsBackRequest(ui.keyState) || IsEndRequest(ui.keyState);
-                },
-                .refuse = [&] { ShowOnlyInputAllowed(ui, kAutomatic, kDirectEntry); }});
+  RunFieldLoop(program, {.helpField = 4,
+                         .beforeEdit = nullptr,
+                         .edit =
+                             [&] {
+                               EditField(ui, 52, 1, 1, method);
+                               NormaliseInput(method, 1);
+                             },
+                         .accepted =
+                             [&] {
+                               return method == kAutomatic || method == kDirectEntry ||
+                                      IsBackRequest(ui.keyState) || IsEndRequest(ui.keyState);
+                             },
+                         .refuse = [&] { ShowOnlyInputAllowed(ui, kAutomatic, kDirectEntry); }});
   if (IsBackRequest(ui.keyState) || IsEndRequest(ui.keyState)) CloseWindow(ui);
 }
 
@@ -124,24 +125,23 @@ void CodingTypePage(Program& program) {
   Ui& ui = program.ui;
   OpenWindow(ui, 12, 11, 74, 17, 15, 1, "Eingabe der Kodierungsart");
   DrawCodingTypePage(program);
-  RunFieldLoop(program,
-               {.helpField = 5,
-                .beforeEdit =
-                    [&] {
-                      const bool refusedBefore = IsEncrypting(program.conversion.form) &&
-                                                 !program.form.fieldAccepted &&
-                                                 IsPlainKey(ui.keyState);
-                      if (ui.keyState == KeyState::ListCodes || refusedBefore) {
-                        ShowAllowedCodingTypes(program);
-                      }
-                    },
-                .edit =
-                    [&] {
-                      EditField(ui, 52, 1, 2, c.form.codingType);
-                      NormaliseInput(c.form.codingType, 2);
-                    },
-                .accepted = [&] { return CodingTypeAccepted(program); },
-                .refuse = nullptr});
+  RunFieldLoop(program, {.helpField = 5,
+                         .beforeEdit =
+                             [&] {
+                               const bool refusedBefore = IsEncrypting(program.conversion.form) &&
+                                                          !program.form.fieldAccepted &&
+                                                          IsPlainKey(ui.keyState);
+                               if (ui.keyState == KeyState::ListCodes || refusedBefore) {
+                                 ShowAllowedCodingTypes(program);
+                               }
+                             },
+                         .edit =
+                             [&] {
+                               EditField(ui, 52, 1, 2, c.form.codingType);
+                               NormaliseInput(c.form.codingType, 2);
+                             },
+                         .accepted = [&] { return CodingTypeAccepted(program); },
+                         .refuse = nullptr});
   CloseWindow(ui);
   CloseWindow(ui);
   ChooseCipherVariant(c);

@@ -1,8 +1,8 @@
 #include "session/form.h"
 
+#include "help/help_viewer.h"
 #include "run/conversion.h"
 #include "run/run_window.h"
-#include "help/help_viewer.h"
 #include "session/coding_pages.h"
 #include "session/field_loop.h"
 #include "session/name_completion.h"
@@ -80,13 +80,20 @@ void RunForm(Program& program) {
 
 void FormStep(Program& program) {
   switch (program.form.formPage) {
-    case 1: return ModePage(program);
-    case 2: return PlainNamePage(program);
-    case 3: return CipherNamePage(program);
-    case 4: return MethodPage(program);
-    case 5: return CodingTypePage(program);
-    case 6: return RunConversion(program.ui, program.conversion);
-    default: return;
+    case 1:
+      return ModePage(program);
+    case 2:
+      return PlainNamePage(program);
+    case 3:
+      return CipherNamePage(program);
+    case 4:
+      return MethodPage(program);
+    case 5:
+      return CodingTypePage(program);
+    case 6:
+      return RunConversion(program.ui, program.conversion);
+    default:
+      return;
   }
 }
 
@@ -156,18 +163,19 @@ void ModePage(Program& program) {
   c.form.codingType.clear();
   c.run = RunState{};
   Text& mode = c.form.conversionMode;
-  RunFieldLoop(program,
-               {.helpField = 1,
-                .beforeEdit = nullptr,
-                .edit =
-                    [&] {
-                      EditField(program.ui, 68, 5, 1, mode);
-                      NormaliseInput(mode, 1);
-                    },
-                .accepted = [&] {
-                  return mode == kEncrypt || mode == kDecrypt || IsEndRequest(program.ui.keyState);
-                },
-                .refuse = [&] { ShowOnlyInputAllowed(program.ui, kEncrypt, kDecrypt); }});
+  RunFieldLoop(program, {.helpField = 1,
+                         .beforeEdit = nullptr,
+                         .edit =
+                             [&] {
+                               EditField(program.ui, 68, 5, 1, mode);
+                               NormaliseInput(mode, 1);
+                             },
+                         .accepted =
+                             [&] {
+                               return mode == kEncrypt || mode == kDecrypt ||
+                                      IsEndRequest(program.ui.keyState);
+                             },
+                         .refuse = [&] { ShowOnlyInputAllowed(program.ui, kEncrypt, kDecrypt); }});
   if (!IsEndRequest(program.ui.keyState)) DrawNamePages(program);
 }
 
@@ -196,7 +204,8 @@ void CipherNamePage(Program& program) {
     --program.form.formPage;
     return;
   }
-  if (!IsEncrypting(program.conversion.form) && !EncryptedFileUsable(program)) --program.form.formPage;
+  if (!IsEncrypting(program.conversion.form) && !EncryptedFileUsable(program))
+    --program.form.formPage;
 }
 
 bool CheckOpenResult(Program& program, const Text& name) {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "platform/terminal/curses_terminal.h"
 #include "platform/files/files.h"
-#include "platform/terminal/locale_setup.h"
 #include "platform/files/program_exit.h"
+#include "platform/terminal/curses_terminal.h"
+#include "platform/terminal/locale_setup.h"
 #include "platform/terminal/terminal_check.h"
 #include "session/command_line.h"
 #include "session/program.h"

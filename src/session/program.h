@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "run/conversion.h"
 #include "help/help_file.h"
 #include "platform/files/files.h"
+#include "run/conversion.h"
 #include "session/coding_types.h"
 #include "ui/ui.h"
 

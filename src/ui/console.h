@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/cp437.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 

@@ -77,8 +77,10 @@ class FieldEditor {
   void Control(uint8_t code) {
     const int pos = Pos();
     switch (code) {
-      case keycode::Enter: return End(KeyState::Accept);
-      case keycode::Escape: return End(KeyState::Escape);
+      case keycode::Enter:
+        return End(KeyState::Accept);
+      case keycode::Escape:
+        return End(KeyState::Escape);
       case keycode::Backspace:
         if (pos >= 2) {
           text_.erase(static_cast<size_t>(pos - 2), 1);
@@ -109,15 +111,24 @@ class FieldEditor {
       case scan::Del:
         if (pos <= Length()) text_.erase(static_cast<size_t>(pos - 1), 1);
         return Show();
-      case keycode::Tab: return Complete();
-      case scan::Up: return End(KeyState::Back);
-      case scan::Down: return End(KeyState::Next);
-      case scan::F1: return End(KeyState::Help);
-      case scan::F2: return End(KeyState::Info);
-      case scan::F3: return End(KeyState::EndKey);
-      case scan::F4: return End(KeyState::ListCodes);
-      case scan::F5: return End(KeyState::PrinterSelect);
-      default: return;  // keys of no use here are ignored, without a beep
+      case keycode::Tab:
+        return Complete();
+      case scan::Up:
+        return End(KeyState::Back);
+      case scan::Down:
+        return End(KeyState::Next);
+      case scan::F1:
+        return End(KeyState::Help);
+      case scan::F2:
+        return End(KeyState::Info);
+      case scan::F3:
+        return End(KeyState::EndKey);
+      case scan::F4:
+        return End(KeyState::ListCodes);
+      case scan::F5:
+        return End(KeyState::PrinterSelect);
+      default:
+        return;  // keys of no use here are ignored, without a beep
     }
   }
 

@@ -69,11 +69,11 @@ void DrawKeyBar(Ui& ui) {
     int column;
     std::string_view text;
   };
-  const Entry legends[] = {{f.f1Help, 3, "=Hilfe"}, {f.f2Info, 14, "=Info"},
-                           {f.escEnd, 72, "=Ende"}, {f.f3End, 24, "=Ende"},
+  const Entry legends[] = {{f.f1Help, 3, "=Hilfe"},  {f.f2Info, 14, "=Info"},
+                           {f.escEnd, 72, "=Ende"},  {f.f3End, 24, "=Ende"},
                            {f.f4List, 24, "=Liste"}, {f.f5PrinterSelect, 34, "=Druckerwahl"}};
   const Entry keys[] = {{f.f1Help, 1, "F1"}, {f.escEnd, 69, "ESC"}, {f.f2Info, 12, "F2"},
-                        {f.f3End, 22, "F3"}, {f.f4List, 22, "F4"}, {f.f5PrinterSelect, 32, "F5"}};
+                        {f.f3End, 22, "F3"}, {f.f4List, 22, "F4"},  {f.f5PrinterSelect, 32, "F5"}};
   ClearRow(ui, 24);
   for (const Entry& e : legends) {
     if (e.shown) WriteAt(ui, e.column, kKeyBarRow, e.text);

@@ -14,11 +14,12 @@ TEST(CodingType, ParsesALetterAToJInEitherCaseAndADigit1To9) {
     std::optional<Text> parsed;
   };
   const Case cases[] = {
-      {"A1", "A1"},         {"a9", "A9"},         {"j5", "J5"},         {"J1", "J1"},
-      {"K1", std::nullopt}, {"A0", std::nullopt}, {"1A", std::nullopt}, {"A", std::nullopt},
-      {"A12", std::nullopt}, {"", std::nullopt},  {" 1", std::nullopt}, {"@1", std::nullopt},
+      {"A1", "A1"},          {"a9", "A9"},         {"j5", "J5"},         {"J1", "J1"},
+      {"K1", std::nullopt},  {"A0", std::nullopt}, {"1A", std::nullopt}, {"A", std::nullopt},
+      {"A12", std::nullopt}, {"", std::nullopt},   {" 1", std::nullopt}, {"@1", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseCodingType(c.given), c.parsed) << '"' << c.given << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseCodingType(c.given), c.parsed) << '"' << c.given << '"';
 }
 
 TEST(CodingType, OnlyA1ToA9EncryptEachWithItsDigitsVariant) {

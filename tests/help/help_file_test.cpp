@@ -1,3 +1,5 @@
+#include "help/help_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "help/help_file.h"
 #include "help_fixture.h"
 #include "platform/files/program_location.h"
 #include "support/screen.h"
@@ -15,7 +16,8 @@ namespace {
 
 using test::HelpTest;
 
-const std::string kAbort = Cp437ToUtf8("Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"_cp);
+const std::string kAbort =
+    Cp437ToUtf8("Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"_cp);
 const std::string kLongSearch = "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC";
 
 std::string StatusRow(const Ui& ui) { return test::ScreenRow(ui.console, 24); }
@@ -96,7 +98,8 @@ TEST(HelpLookup, MissingPageShowsTheLongSearchMessageEverySixWraps) {
     Ui u{t};
     HelpState h;
     IoResult result;
-    ASSERT_TRUE(OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
+    ASSERT_TRUE(OpenHelpFileAt(
+        h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
     t.SetPollMilliseconds(20);
     t.PressAfterPolls({27, 0}, c.polls);
     int16_t marker = FirstPage;
@@ -125,8 +128,8 @@ TEST(HelpLookup, LongSearchReminderComesAtMostEveryTwoSeconds) {
     Ui u{t};
     HelpState h;
     IoResult result;
-    ASSERT_TRUE(
-        OpenHelpFileAt(h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
+    ASSERT_TRUE(OpenHelpFileAt(
+        h, test::WriteFixture(test::HelpRecords(test::ThreeHelpPagesAndInfo())), result));
     t.SetPollMilliseconds(c.pollMs);
     t.SetPollLimit(static_cast<uint64_t>(c.polls));
     int16_t marker = FirstPage;
@@ -242,8 +245,8 @@ TEST_F(HelpTest, PageRunningIntoAShortOrMissingEndStopsThere) {
 }
 
 TEST_F(HelpTest, SearchWithoutAnyKeyLineEndsOnAKey) {
-  for (const std::string& bytes : {std::string(), test::HelpRecords({"Nur Text", "##"}),
-                                   std::string("\x03") + "abc"}) {
+  for (const std::string& bytes :
+       {std::string(), test::HelpRecords({"Nur Text", "##"}), std::string("\x03") + "abc"}) {
     SCOPED_TRACE(bytes.size());
     OpenBytes(bytes);
     terminal.PressAfterPolls({27, 0}, 40);

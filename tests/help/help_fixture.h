@@ -34,12 +34,14 @@ inline std::string HelpRecords(const std::vector<Text>& lines) {
 // Record 1 to 21: page 1 of 3 with four lines, page 2 with three, page 3
 // with one, the single information page with eight, the closing "##".
 inline std::vector<Text> ThreeHelpPagesAndInfo() {
+  // clang-format off
   return {"## 1 3 1##1* 3", "Eins A", "Eins B", "Eins C", "Eins D",
           "## 1 3 2##2* 3", "Zwei A", "Zwei B", "Zwei C",
           "## 1 3 3##3* 3", "Drei A",
           "## 2 1 1##0* 1", "Info 1", "Info 2", "Info 3", "Info 4",
           "Info 5", "Info 6", "Info 7", "Info 8",
           "##"};
+  // clang-format on
 }
 
 // A file in the test program's temporary folder named after the running

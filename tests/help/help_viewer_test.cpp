@@ -1,9 +1,10 @@
+#include "help/help_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "help/help_viewer.h"
 #include "help_fixture.h"
 #include "support/screen.h"
 
@@ -34,7 +35,9 @@ std::string TextRow(const std::string& text, int width) {
 std::string Cut(const ScreenCells& cells, int row, int from, int to) {
   std::string out;
   for (int column = from; column <= to; ++column) {
-    AppendUtf8(out, kCp437ToUnicode[cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)].character]);
+    AppendUtf8(out,
+               kCp437ToUnicode[cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]
+                                   .character]);
   }
   return out;
 }
@@ -168,7 +171,7 @@ TEST(ReadPagingKey, MapsScanCodesAndPassesOrdinaryCodes) {
     PcKey key;
     uint8_t code;
   } cases[] = {{{0, scan::PgDn}, 15}, {{0, scan::PgUp}, 3}, {{0, 0x1B}, 27}, {{0, scan::F1}, 0},
-               {{27, 0}, 27},         {{15, 0}, 15},        {{3, 0}, 3},      {{'a', 0}, 'a'}};
+               {{27, 0}, 27},         {{15, 0}, 15},        {{3, 0}, 3},     {{'a', 0}, 'a'}};
   for (const Case& c : cases) {
     ScriptedTerminal terminal;
     Ui ui{terminal};

@@ -24,8 +24,8 @@ Compiled Compile(const std::string& source) {
   const std::string in = base + ".txt", out = base + ".out", err = base + ".err";
   std::filesystem::remove(out);
   std::ofstream(in, std::ios::binary) << source;
-  const std::string command = "'" + std::string(DOMAVEX_BUILD_DIR) + "/helpc' '" + in + "' '" +
-                              out + "' 2>'" + err + "'";
+  const std::string command =
+      "'" + std::string(DOMAVEX_BUILD_DIR) + "/helpc' '" + in + "' '" + out + "' 2>'" + err + "'";
   Compiled result{std::system(command.c_str()), "", ""};
   std::stringstream message, output;
   message << std::ifstream(err).rdbuf();
@@ -70,7 +70,8 @@ TEST(Helpc, RefusesWhatTheWindowsCannotShow) {
   } cases[] = {
       {"character outside code page 437", "@page 1 1 1 1\nok\nPreis 5 €\n@end\n",
        ":3: character 9 is not in code page 437"},
-      {"control character", "@page 1 1 1 1\na\tb\n@end\n", ":2: character 2 is a control character"},
+      {"control character", "@page 1 1 1 1\na\tb\n@end\n",
+       ":2: character 2 is a control character"},
       {"help line too long", "@page 1 1 1 1\n" + std::string(51, 'x') + "\n@end\n",
        ":2: line of 51 characters; topic 1 allows 50"},
       {"information line too long", "@page 2 1 1 1\n" + std::string(66, 'x') + "\n@end\n",

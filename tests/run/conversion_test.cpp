@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/other_terminal.h"
-#include "support/temp_folder.h"
 #include "format/cipher.h"
 #include "platform/files/program_exit.h"
+#include "support/other_terminal.h"
 #include "support/screen.h"
+#include "support/temp_folder.h"
 #include "ui/ui.h"
 
 namespace domavex {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
 #include "support/screen.h"
+#include "support/temp_folder.h"
 #include "ui/ui.h"
 
 namespace domavex {

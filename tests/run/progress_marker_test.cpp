@@ -19,7 +19,8 @@ void CountOneByOne(Ui& ui, RunState& run, int64_t count) {
     if (run.bytesConverted % 100 == 0) {
       WriteAt(ui, run.markerColumn, 14, "@");
       WriteAt(ui, run.markerColumn + 1, 14, " ");
-      run.markerColumn = run.markerColumn >= 70 ? int16_t{0} : static_cast<int16_t>(run.markerColumn + 1);
+      run.markerColumn =
+          run.markerColumn >= 70 ? int16_t{0} : static_cast<int16_t>(run.markerColumn + 1);
     }
   }
   WriteNumberAt(ui, 50, 12, run.bytesConverted);
@@ -47,6 +48,7 @@ void ExpectSameAsByteByByte(const std::vector<int64_t>& blocks) {
 }
 
 TEST(ProgressMarker, BlocksShowWhatByteByByteCountingShows) {
+  // clang-format off
   const std::vector<std::vector<int64_t>> splits = {
       {1, 99, 100, 7000, 1, 99},
       {7200},
@@ -54,13 +56,15 @@ TEST(ProgressMarker, BlocksShowWhatByteByByteCountingShows) {
       {1, 1'048'575, 1'048'576, 333},  // many laps in one block
       {710'000, 7'199, 1, 7'200, 7'300},
   };
+  // clang-format on
   for (const auto& split : splits) ExpectSameAsByteByByte(split);
 }
 
 TEST(ProgressMarker, RandomBlockSizes) {
   std::mt19937 random(20240601);
   std::vector<int64_t> split;
-  for (int i = 0; i < 300; ++i) split.push_back(std::uniform_int_distribution<int64_t>(1, 20'000)(random));
+  for (int i = 0; i < 300; ++i)
+    split.push_back(std::uniform_int_distribution<int64_t>(1, 20'000)(random));
   ExpectSameAsByteByByte(split);
 }
 

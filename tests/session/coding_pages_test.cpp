@@ -144,7 +144,11 @@ TEST_F(CodingPages, DirectEntryCountsNothingForFunctionAndEndKeys) {
     SCOPED_TRACE(c.name);
     FreshProgram fresh;
     WriteFile("geheim.zul", Encrypted(kPlain, 1, 3));
-    fresh.terminal.Type("\re" "zurueck.txt\r" "geheim.zul\r" "5");
+    fresh.terminal.Type(
+        "\re"
+        "zurueck.txt\r"
+        "geheim.zul\r"
+        "5");
     fresh.terminal.PressExtended(scan::Left);
     fresh.terminal.PressExtended(scan::Ins);
     fresh.terminal.Type("a");

@@ -60,9 +60,8 @@ TEST(ConsoleWriteText, WrapsScrollsAndStepsBackInsideTheWindow) {
     SCOPED_TRACE(k.name);
     SmallWindow w;
     w.c.WriteText(k.text);
-    const std::vector<std::string> expected = {"#######", "#" + k.rows[0] + "#",
-                                               "#" + k.rows[1] + "#", "#" + k.rows[2] + "#",
-                                               "#######"};
+    const std::vector<std::string> expected = {
+        "#######", "#" + k.rows[0] + "#", "#" + k.rows[1] + "#", "#" + k.rows[2] + "#", "#######"};
     EXPECT_EQ(w.Around(), expected);
     EXPECT_EQ(w.c.CursorColumn(), k.cursorColumn);
     EXPECT_EQ(w.c.CursorRow(), k.cursorRow);
@@ -100,10 +99,10 @@ TEST(ConsoleWindow, RejectedCornersKeepWindowAndCursor) {
     const WindowState before = w.c.SaveWindowState();
     w.c.SetConsoleWindow(r.x1, r.y1, r.x2, r.y2);
     const WindowState after = w.c.SaveWindowState();
-    EXPECT_EQ(std::tuple(after.x1, after.y1, after.x2, after.y2, after.cursorColumn,
-                         after.cursorRow),
-              std::tuple(before.x1, before.y1, before.x2, before.y2, before.cursorColumn,
-                         before.cursorRow));
+    EXPECT_EQ(
+        std::tuple(after.x1, after.y1, after.x2, after.y2, after.cursorColumn, after.cursorRow),
+        std::tuple(before.x1, before.y1, before.x2, before.y2, before.cursorColumn,
+                   before.cursorRow));
   }
   SmallWindow w;
   w.c.SetConsoleWindow(80, 25, 80, 25);  // one cell is a window
@@ -146,6 +145,7 @@ TEST(ConsoleAttribute, ColourAndBackgroundKeepTheOtherBits) {
     int colour;
     uint8_t after;
   };
+  // clang-format off
   const Case cases[] = {
       {0x17, false, 14, 0x1E},  // foreground only
       {0x17, false, 20, 0x94},  // 16 and more: colour mod 16 and blink
@@ -156,6 +156,7 @@ TEST(ConsoleAttribute, ColourAndBackgroundKeepTheOtherBits) {
       {0x0F, true, 3, 0x3F},
       {0x70, true, 0, 0x00},
   };
+  // clang-format on
   for (const Case& k : cases) {
     test::Harness h;
     h.ui.console.textAttribute = k.before;

@@ -1,3 +1,5 @@
+#include "ui/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "support/screen.h"
 #include "support/ui_harness.h"
-#include "ui/dialogs.h"
 #include "ui/windows.h"
 
 namespace domavex {
@@ -49,6 +50,7 @@ TEST(AskYesNo, AnswersKeysAndKeyState) {
     std::string answer;  // what stays in the answer's cell and the one after
     size_t reads;
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter takes the default", {kEnter}, true, KeyState::Accept, "j ", 1},
       {"j", {Ch('j')}, true, KeyState::Accept, "j ", 1},
@@ -68,6 +70,7 @@ TEST(AskYesNo, AnswersKeysAndKeyState) {
        "N ",
        6},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Question q(prompt, k.keys);

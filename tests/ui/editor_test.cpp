@@ -1,3 +1,5 @@
+#include "ui/editor.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 
 #include "support/screen.h"
 #include "support/ui_harness.h"
-#include "ui/editor.h"
 #include "ui/windows.h"
 
 namespace domavex {
@@ -67,6 +68,7 @@ TEST(EditField, KeyTable) {
     int beeps = 0;
     size_t keysLeft = 0;
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter accepts", "", 5, {kEnter}, "", KeyState::Accept, {1}},
       {"characters append", "", 70, {Ch('a'), Ch('b'), kEnter}, "ab", KeyState::Accept, {1, 2, 3}},
@@ -146,6 +148,7 @@ TEST(EditField, KeyTable) {
        KeyState::Accept,
        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Field f(k.width, k.keys);
@@ -193,8 +196,8 @@ TEST(EditField, RedrawsAfterBackspaceInsAndDel) {
               Ext(scan::Del), kEnter});
   Text text;
   f.Edit(text);
-  EXPECT_EQ(f.shown, (std::vector<std::string>{".....", "a....", "ab...", "a....", "a....",
-                                               " a...", "a....", "....."}));
+  EXPECT_EQ(f.shown, (std::vector<std::string>{".....", "a....", "ab...", "a....", "a....", " a...",
+                                               "a....", "....."}));
   EXPECT_EQ(text, "");
 }
 

@@ -1,10 +1,11 @@
+#include "ui/output.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/screen.h"
 #include "support/ui_harness.h"
-#include "ui/output.h"
 #include "ui/windows.h"
 
 namespace domavex {

@@ -15,9 +15,7 @@
 namespace domavex {
 namespace {
 
-unsigned Below(std::mt19937& random, size_t n) {
-  return static_cast<unsigned>(random() % n);
-}
+unsigned Below(std::mt19937& random, size_t n) { return static_cast<unsigned>(random() % n); }
 
 PcKey RandomKey(std::mt19937& random) {
   static constexpr uint8_t kScans[] = {scan::F1,   scan::F2,    scan::F3,   scan::F4,   scan::F5,
@@ -101,8 +99,8 @@ TEST(RandomInput, AnyWindowSequenceClosesBackToTheFirstScreen) {
         OpenWindow(h.ui, x1, y1, x2, y2, static_cast<int>(Below(random, 256)),
                    static_cast<int>(Below(random, 16)), "T");
       } else if (action == 2) {
-        WriteAt(h.ui, static_cast<int>(Below(random, 90)) - 5, static_cast<int>(Below(random, 30)) - 5,
-                "Ein Text, der auch umbricht und rollt");
+        WriteAt(h.ui, static_cast<int>(Below(random, 90)) - 5,
+                static_cast<int>(Below(random, 30)) - 5, "Ein Text, der auch umbricht und rollt");
         h.ui.console.SetTextColour(static_cast<int>(Below(random, 32)));
       } else if (beforeOpen.size() > 1) {
         CloseWindow(h.ui);

@@ -1,3 +1,5 @@
+#include "ui/windows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "support/screen.h"
 #include "support/ui_harness.h"
 #include "ui/output.h"
-#include "ui/windows.h"
 
 namespace domavex {
 namespace {
@@ -179,8 +180,7 @@ TEST(WindowStack, RejectedCornersFrameTheCurrentWindowAndPopUndoesIt) {
   EXPECT_EQ(ScreenRow(h.ui.console, 14, 48, 50), "═╝│");
   EXPECT_EQ(AttributeAt(h.ui.console, 11, 6), 0x47);
   EXPECT_EQ(std::pair(h.ui.console.WindowLeft(), h.ui.console.WindowTop()), std::pair(12, 7));
-  EXPECT_EQ(std::pair(h.ui.console.WindowRight(), h.ui.console.WindowBottom()),
-            std::pair(48, 13));
+  EXPECT_EQ(std::pair(h.ui.console.WindowRight(), h.ui.console.WindowBottom()), std::pair(48, 13));
   PopWindow(h.ui);
   EXPECT_EQ(h.Snapshot(), beforePush);
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/terminal/curses_screen.h"
 #include "platform/files/program_exit.h"
+#include "platform/terminal/curses_screen.h"
 
 namespace domavex {
 namespace {

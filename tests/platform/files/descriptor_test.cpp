@@ -77,8 +77,8 @@ TEST(WriteAll, AFullPipeWaitsThroughTheWait) {
     Pipe pipe;
     ASSERT_GE(pipe.write, 0);
     Draining wait(pipe.read, drains);
-    const Transfer write = WriteAll(pipe.write, bytes.data(), bytes.size(),
-                                    drains < 0 ? nullptr : &wait);
+    const Transfer write =
+        WriteAll(pipe.write, bytes.data(), bytes.size(), drains < 0 ? nullptr : &wait);
     if (drains < 0) {
       EXPECT_EQ(write.error, EAGAIN);
       EXPECT_GT(write.bytes, 0u);

@@ -15,10 +15,10 @@
 #include <functional>
 #include <future>
 
-#include "support/other_terminal.h"
-#include "support/temp_folder.h"
 #include "platform/files/file_permissions.h"
 #include "platform/files/program_exit.h"
+#include "support/other_terminal.h"
+#include "support/temp_folder.h"
 
 namespace domavex {
 namespace {

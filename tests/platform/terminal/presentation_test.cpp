@@ -3,9 +3,9 @@
 #include <set>
 
 #include "platform/terminal/colours.h"
-#include "platform/text/cp437.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/locale_setup.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 namespace {

@@ -7,7 +7,8 @@
 namespace domavex {
 namespace {
 
-static_assert("Größe ╔═╗"_cp == "Gr\x94\xE1" "e \xC9\xCD\xBB", "literals convert at compile time");
+// Octal escapes, as a hexadecimal one would run on into the letter after it.
+static_assert("Größe ╔═╗"_cp == "Gr\224\341e \311\315\273", "literals convert at compile time");
 
 TEST(Cp437, ScreenAndFileNameSpellingsInUtf8) {
   struct Case {
@@ -16,7 +17,7 @@ TEST(Cp437, ScreenAndFileNameSpellingsInUtf8) {
     std::string fileName;  // control bytes as they are
   };
   const Case cases[] = {
-      {"Gr\x94\xE1" "e", "Größe", "Größe"},
+      {"Gr\224\341e", "Größe", "Größe"},
       {"\xC9\xCD\xBB\xB3", "╔═╗│", "╔═╗│"},
       {"a\x01\x7F", "a☺⌂", "a\x01\x7F"},
       {"", "", ""},
@@ -31,7 +32,7 @@ TEST(Cp437, ScreenAndFileNameSpellingsInUtf8) {
 TEST(Cp437, WhatTheCodePageLacksBecomesAQuestionMark) {
   EXPECT_EQ(Utf8ToCp437("5 €"), "5 ?");
   EXPECT_EQ(Utf8ToCp437("\xC3"), "?") << "a sequence cut short";
-  EXPECT_EQ(Utf8ToCp437("\xFF" "a"), "?a") << "no UTF-8 lead byte";
+  EXPECT_EQ(Utf8ToCp437("\377a"), "?a") << "no UTF-8 lead byte";
 }
 
 }  // namespace
