@@ -4,7 +4,8 @@
 // of ending the program. Every other failure throws RunTimeError with the
 // number that RunTimeErrorCode gives. Names are code page 437 texts as the
 // user typed them and are opened under their UTF-8 spelling, relative to
-// the current directory.
+// the current directory. Beneath it is the descriptor core both programs
+// share (descriptor.h).
 #pragma once
 
 #include <cstddef>

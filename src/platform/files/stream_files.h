@@ -3,7 +3,8 @@
 // name in its own folder and renamed into place only when it is complete.
 // Failures throw FileError with the system's error number; an end signal
 // heard while a pipe or terminal keeps a read or write waiting throws
-// EndRequested. Paths are the machine's own (UTF-8), as given.
+// EndRequested. Paths are the machine's own (UTF-8), as given. Beneath
+// it is the descriptor core both programs share (descriptor.h).
 #pragma once
 
 #include <cstddef>
