@@ -11,6 +11,9 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# CMake's own make runs below this one; its folder changes say nothing new.
+MAKEFLAGS += --no-print-directory
+
 # The source folder, so that `make -f path/Makefile run` works from anywhere.
 ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 ENSURE = $(ROOT)/tools/ensure-packages
