@@ -51,13 +51,22 @@ if(TARGET helpfile)
   add_dependencies(shipped helpfile)
 endif()
 
-# Every manual page in doc/, in the section its name ends with.
-file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.[1-9])
-foreach(page ${manual_pages})
-  get_filename_component(name ${page} NAME)
-  string(REGEX MATCH "[1-9]$" section ${name})
-  domavex_compress(${page} ${CMAKE_BINARY_DIR}/man/${name}.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+# Every manual page in doc/, in the section its name ends with; the German
+# editions in doc/de/ go to the German manual tree, where man -L de finds
+# them.
+foreach(language IN ITEMS "" de)
+  set(tree "")
+  if(language)
+    set(tree "/${language}")
+  endif()
+  file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc${tree}/*.[1-9])
+  foreach(page ${manual_pages})
+    get_filename_component(name ${page} NAME)
+    string(REGEX MATCH "[1-9]$" section ${name})
+    domavex_compress(${page} ${CMAKE_BINARY_DIR}/man${tree}/${name}.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/man${tree}/${name}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}${tree}/man${section})
+  endforeach()
 endforeach()
 
 # What a user of the installed programs reads; the developers' README stays

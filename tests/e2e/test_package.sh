@@ -52,15 +52,19 @@ programs=(domavex)
 [ ! -e "$unpacked/usr/bin/zul" ] || programs+=(zul)
 files=(usr/share/domavex/hilfdoma usr/share/doc/domavex/README usr/share/doc/domavex/copyright
   usr/share/doc/domavex/changelog.gz usr/share/lintian/overrides/domavex)
-for program in "${programs[@]}"; do files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"); done
+for program in "${programs[@]}"; do
+  files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz" "usr/share/man/de/man1/$program.1.gz")
+done
 for f in "${files[@]}"; do [ -f "$unpacked/$f" ] || fail "the package lacks /$f"; done
 for f in usr/bin/hilfdoma usr/share/doc/domavex/README.md usr/share/doc/domavex/LICENSE; do
   [ ! -e "$unpacked/$f" ] || fail "the package holds /$f"
 done
 
 for program in "${programs[@]}"; do
-  gzip -9n -c "$root/doc/$program.1" | cmp -s - "$unpacked/usr/share/man/man1/$program.1.gz" ||
-    fail "the manual page of $program is not compressed with gzip -9n"
+  for tree in "" de/; do
+    gzip -9n -c "$root/doc/$tree$program.1" | cmp -s - "$unpacked/usr/share/man/${tree}man1/$program.1.gz" ||
+      fail "doc/$tree$program.1 is not packaged compressed with gzip -9n"
+  done
 done
 gzip -9n -c "$root/packaging/changelog" | cmp -s - "$doc/changelog.gz" ||
   fail "the changelog is not compressed with gzip -9n"
