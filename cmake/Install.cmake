@@ -69,6 +69,27 @@ foreach(language IN ITEMS "" de)
   endforeach()
 endforeach()
 
+# zul's bash completion, where bash-completion loads it from: its
+# completionsdir as pkg-config tells it, taken relative to bash-completion's
+# own prefix so that the file lands under this install's prefix; without
+# pkg-config or bash-completion, the place it uses by default.
+if(TARGET zul)
+  set(DOMAVEX_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_get_variable(completions bash-completion completionsdir)
+    pkg_get_variable(completions_prefix bash-completion prefix)
+    if(completions AND completions_prefix)
+      cmake_path(IS_PREFIX completions_prefix "${completions}" NORMALIZE under_prefix)
+      if(under_prefix)
+        cmake_path(RELATIVE_PATH completions BASE_DIRECTORY "${completions_prefix}"
+                   OUTPUT_VARIABLE DOMAVEX_COMPLETIONS_DIR)
+      endif()
+    endif()
+  endif()
+  install(FILES completion/zul.bash RENAME zul DESTINATION ${DOMAVEX_COMPLETIONS_DIR})
+endif()
+
 # What a user of the installed programs reads; the developers' README stays
 # in the repository.
 install(FILES doc/README packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
