@@ -69,7 +69,7 @@ for name in domavex zul; do
   for f in "share/man/de/man1/$name.1.gz" "share/man/man1/$name.1.gz"; do
     [ -f "$tree/$f" ] || fail "the install lacks $f"
   done
-  shown() { MANPATH=$tree/share/man LC_ALL=C.UTF-8 MANWIDTH=80 man "$@" "$name" 2>&1; }
+  shown() { env -u LANGUAGE MANPATH="$tree/share/man" LC_ALL=C.UTF-8 MANWIDTH=80 man "$@" "$name" 2>&1; }
   shown -L de | grep -qx "BEZEICHNUNG" || fail "man -L de $name does not show the German page"
   shown -L en | grep -qx "NAME" || fail "man -L en $name does not show the English page"
 done
