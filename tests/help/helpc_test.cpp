@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "help/help_file.h"
 #include "help_fixture.h"
+#include "platform/cp437.h"
 
 namespace domavex {
 namespace {
@@ -24,8 +26,8 @@ Compiled Compile(const std::string& source) {
   const std::string in = base + ".txt", out = base + ".out", err = base + ".err";
   std::filesystem::remove(out);
   std::ofstream(in, std::ios::binary) << source;
-  const std::string command = "'" + std::string(DOMAVEX_BUILD_DIR) + "/helpc' '" + in + "' '" +
-                              out + "' 2>'" + err + "'";
+  const std::string command =
+      "'" + std::string(DOMAVEX_BUILD_DIR) + "/helpc' '" + in + "' '" + out + "' 2>'" + err + "'";
   Compiled result{std::system(command.c_str()), "", ""};
   std::stringstream message, output;
   message << std::ifstream(err).rdbuf();
@@ -70,7 +72,8 @@ TEST(Helpc, RefusesWhatTheWindowsCannotShow) {
   } cases[] = {
       {"character outside code page 437", "@page 1 1 1 1\nok\nPreis 5 €\n@end\n",
        ":3: character 9 is not in code page 437"},
-      {"control character", "@page 1 1 1 1\na\tb\n@end\n", ":2: character 2 is a control character"},
+      {"control character", "@page 1 1 1 1\na\tb\n@end\n",
+       ":2: character 2 is a control character"},
       {"help line too long", "@page 1 1 1 1\n" + std::string(51, 'x') + "\n@end\n",
        ":2: line of 51 characters; topic 1 allows 50"},
       {"information line too long", "@page 2 1 1 1\n" + std::string(66, 'x') + "\n@end\n",
@@ -99,9 +102,20 @@ TEST(Helpc, RefusesWhatTheWindowsCannotShow) {
   }
 }
 
+// The text of the page whose key line was just found, up to the line that
+// ends it.
+std::vector<Text> PageText(HelpState& help) {
+  std::vector<Text> lines;
+  while (ReadHelpLine(help) && help.helpLine.rfind("##", 0) != 0) lines.push_back(help.helpLine);
+  return lines;
+}
+
 // Every field of the form has its help, and the information is there;
-// each field's pages are found one after another as PgDn finds them.
-TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
+// each field's pages are found one after another as PgDn finds them, and
+// each page shows whole in its window (9 lines of 50 characters for the
+// help, 16 of 65 for the information: a line of the window's full width
+// would be followed by an empty row).
+TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformationInPagesThatFit) {
   ScriptedTerminal terminal;
   terminal.SetPollLimit(100000);
   Ui ui{terminal};
@@ -110,7 +124,9 @@ TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
   ASSERT_TRUE(OpenHelpFileAt(help, DOMAVEX_BUILD_DIR "/hilfdoma", result));
   struct Field {
     int topic, field;
-  } fields[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}};
+    size_t lines, lineLength;
+  } fields[] = {{1, 1, 9, 50}, {1, 2, 9, 50}, {1, 3, 9, 50},
+                {1, 4, 9, 50}, {1, 5, 9, 50}, {2, 1, 16, 65}};
   int longest = 0;
   for (const Field& f : fields) {
     SCOPED_TRACE(f.topic * 10 + f.field);
@@ -119,10 +135,17 @@ TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
     ASSERT_NE(marker, SearchAborted);
     const int count = help.pageCountText[0] - '0';
     EXPECT_EQ(marker, count == 1 ? SinglePage : FirstPage);
-    for (int page = 2; page <= count; ++page) {
-      help.searchWraps = 0;
-      FindHelpPage(ui, help, f.topic, f.field, page, marker);
-      EXPECT_EQ(marker, page == count ? LastPage : MiddlePage) << page;
+    for (int page = 1; page <= count; ++page) {
+      SCOPED_TRACE(page);
+      if (page > 1) {
+        help.searchWraps = 0;
+        FindHelpPage(ui, help, f.topic, f.field, page, marker);
+        EXPECT_EQ(marker, page == count ? LastPage : MiddlePage);
+      }
+      const std::vector<Text> lines = PageText(help);
+      EXPECT_FALSE(lines.empty());
+      EXPECT_LE(lines.size(), f.lines);
+      for (const Text& line : lines) EXPECT_LE(line.size(), f.lineLength) << Cp437ToUtf8(line);
     }
     longest = std::max(longest, count);
   }
