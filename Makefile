@@ -1,5 +1,8 @@
 # Thin wrapper around CMake. `make run` builds and starts the program,
-# `make test` builds and runs every test. The project's own builds treat
+# `make test` builds and runs every test. Each command first makes sure the
+# Debian packages it needs are installed (tools/ensure-packages, from the
+# one list in tools/debian-packages) and configures its build folder only
+# when it must (tools/configure-build). The project's own builds treat
 # warnings as errors (DOMAVEX_WERROR); a plain cmake configure and the
 # package build do not.
 BUILD ?= build
@@ -8,39 +11,50 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-asan bench clean install package screenshots fuzz-smoke
+# CMake's own make runs below this one; its folder changes say nothing new.
+MAKEFLAGS += --no-print-directory
+
+# The source folder, so that `make -f path/Makefile run` works from anywhere.
+ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+ENSURE = $(ROOT)/tools/ensure-packages
+CONFIGURE = $(ROOT)/tools/configure-build
+
+.PHONY: all configure build run test test-asan bench clean install package screenshots fuzz-smoke format
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	@command -v cmake >/dev/null || { echo "DOMAVEX needs cmake: sudo apt-get install cmake"; exit 1; }
-	@command -v g++ >/dev/null || { echo "DOMAVEX needs g++: sudo apt-get install g++"; exit 1; }
-	cmake -S . -B $(BUILD) -DDOMAVEX_WERROR=ON
+# The build folder as it stands, or, new, for the programs only: none of
+# the test tools is looked for.
+configure:
+	@$(ENSURE) "make $(or $(MAKECMDGOALS),configure)" build
+	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds only what the program needs and starts it here, so that a name
 # typed without a folder is taken here; the help file is found beside the
 # executable.
-run: $(BUILD)/CMakeCache.txt
+run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target domavex helpfile
 	$(BUILD)/domavex
 
-test: build
+test:
+	@$(ENSURE) "make test" build test
+	@$(CONFIGURE) $(BUILD) ON -DDOMAVEX_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
-
-test-asan: $(ASAN_BUILD)/CMakeCache.txt
+test-asan:
+	@$(ENSURE) "make test-asan" build test
+	@$(CONFIGURE) $(ASAN_BUILD) ON -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Any PREFIX, without configuring again: the programs find their help file
 # relative to themselves. The tests are not built for it.
-install: $(BUILD)/CMakeCache.txt
+install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target shipped
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
@@ -48,15 +62,14 @@ install: $(BUILD)/CMakeCache.txt
 # tests. A packager sets the Maintainer field once with
 # cmake -B $(PACKAGE_BUILD) -DDOMAVEX_MAINTAINER="Name <address>".
 package:
-	@command -v dpkg-deb >/dev/null || { echo "make package needs dpkg-deb: sudo apt-get install dpkg"; exit 1; }
-	@command -v dpkg-shlibdeps >/dev/null || { echo "make package needs dpkg-shlibdeps: sudo apt-get install dpkg-dev"; exit 1; }
-	cmake -S . -B $(PACKAGE_BUILD) -DBUILD_TESTING=OFF
+	@$(ENSURE) "make package" build package
+	@$(CONFIGURE) $(PACKAGE_BUILD) OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # The real program on the scripted terminal, its screens rendered by ansilove.
-screenshots: build
-	@command -v ansilove >/dev/null || { echo "make screenshots needs ansilove: sudo apt-get install ansilove"; exit 1; }
+screenshots: configure
+	@$(ENSURE) "make screenshots" screenshots
 	cmake --build $(BUILD) -j $(JOBS) --target domavex_screenshots
 	rm -rf $(BUILD)/screenshots
 	$(BUILD)/tools/screenshots/domavex_screenshots $(BUILD)/screenshots \
@@ -70,7 +83,8 @@ screenshots: build
 # $(BENCH_BUILD)/bench-data for the next run.
 BENCH_BUILD ?= build-bench
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DBUILD_TESTING=OFF -DDOMAVEX_WERROR=ON
+	@$(ENSURE) "make bench" build bench
+	@$(CONFIGURE) $(BENCH_BUILD) OFF -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
 	cd $(BENCH_BUILD) && ./bench/domavex_bench
 
@@ -80,15 +94,12 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_header fuzz_help fuzz_program
 fuzz-smoke:
-	@command -v clang++-14 >/dev/null || { echo "make fuzz-smoke needs clang 14 and libFuzzer: sudo apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
-	@test -f "$$(clang++-14 -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$$(uname -m).a" || \
-	  { echo "make fuzz-smoke needs libFuzzer: sudo apt-get install libclang-rt-14-dev"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DBUILD_TESTING=OFF -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON
+	@$(ENSURE) "make fuzz-smoke" build fuzz-smoke
+	@$(CONFIGURE) $(FUZZ_BUILD) OFF -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Every C++ file in the project's style; the test suite checks that it is.
-.PHONY: format
 format:
 	tools/format.sh
 

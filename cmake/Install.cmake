@@ -51,14 +51,44 @@ if(TARGET helpfile)
   add_dependencies(shipped helpfile)
 endif()
 
-# Every manual page in doc/, in the section its name ends with.
-file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.[1-9])
-foreach(page ${manual_pages})
-  get_filename_component(name ${page} NAME)
-  string(REGEX MATCH "[1-9]$" section ${name})
-  domavex_compress(${page} ${CMAKE_BINARY_DIR}/man/${name}.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+# Every manual page in doc/, in the section its name ends with; the German
+# editions in doc/de/ go to the German manual tree, where man -L de finds
+# them.
+foreach(language IN ITEMS "" de)
+  set(tree "")
+  if(language)
+    set(tree "/${language}")
+  endif()
+  file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc${tree}/*.[1-9])
+  foreach(page ${manual_pages})
+    get_filename_component(name ${page} NAME)
+    string(REGEX MATCH "[1-9]$" section ${name})
+    domavex_compress(${page} ${CMAKE_BINARY_DIR}/man${tree}/${name}.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/man${tree}/${name}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}${tree}/man${section})
+  endforeach()
 endforeach()
+
+# zul's bash completion, where bash-completion loads it from: its
+# completionsdir as pkg-config tells it, taken relative to bash-completion's
+# own prefix so that the file lands under this install's prefix; without
+# pkg-config or bash-completion, the place it uses by default.
+if(TARGET zul)
+  set(DOMAVEX_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_get_variable(completions bash-completion completionsdir)
+    pkg_get_variable(completions_prefix bash-completion prefix)
+    if(completions AND completions_prefix)
+      cmake_path(IS_PREFIX completions_prefix "${completions}" NORMALIZE under_prefix)
+      if(under_prefix)
+        cmake_path(RELATIVE_PATH completions BASE_DIRECTORY "${completions_prefix}"
+                   OUTPUT_VARIABLE DOMAVEX_COMPLETIONS_DIR)
+      endif()
+    endif()
+  endif()
+  install(FILES completion/zul.bash RENAME zul DESTINATION ${DOMAVEX_COMPLETIONS_DIR})
+endif()
 
 # What a user of the installed programs reads; the developers' README stays
 # in the repository.

@@ -70,7 +70,7 @@ void EndRunWindow(Ui& ui, bool encrypting) {
 
 void ShowSameFileRefusal(Ui& ui) {
   ShowStopBox(ui, {"Quelldatei und Zieldatei sind dieselbe Datei!"_cp,
-                   "Sie würde beim Anlegen der Zieldatei gelöscht."_cp,
+                   "Das Anlegen der Zieldatei würde die Quelldatei leeren."_cp,
                    "Die Umwandlung wird nicht ausgeführt."_cp});
 }
 

@@ -22,8 +22,8 @@ bool IsAnswer(uint8_t c) { return c == 'J' || c == 'N' || c == 'j' || c == 'n'; 
 const std::array<Text, 6>& MakerLines() {
   static const std::array<Text, 6> lines = {
       MakerLine("DOMAVEX " DOMAVEX_VERSION " - Ver- und Entschlüsselung von Dateien"_cp),
-      MakerLine("Ein additives Byte-Verfahren mit neun Kodierungsarten, A1 bis A9"_cp),
-      MakerLine("Verschlüsselte Dateien beginnen mit einem Kopf von 80 Byte"_cp),
+      MakerLine("Additive Byte-Verschlüsselung mit neun Kodierungsarten, A1 bis A9"_cp),
+      MakerLine("Verschlüsselte Dateien beginnen mit einem Header von 80 Bytes"_cp),
       MakerLine("Hilfe zu jedem Feld mit F1, Programminformation mit F2"_cp),
       MakerLine("Freie Software, geschrieben von den DOMAVEX-Entwicklern"_cp),
       MakerLine("Hält Neugierige fern, schützt aber nicht vor gezielten Angriffen"_cp),

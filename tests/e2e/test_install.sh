@@ -14,8 +14,9 @@ cmake --install "$E2E_BUILD_DIR" --prefix "$trees/installed" >"$trees/install.lo
   { cat "$trees/install.log"; e2e_fail "cmake --install"; }
 mv "$trees/installed" "$trees/moved"
 tree=$trees/moved
-for f in bin/domavex share/domavex/hilfdoma share/man/man1/domavex.1.gz \
-  share/doc/domavex/README share/doc/domavex/copyright share/doc/domavex/changelog.gz; do
+for f in bin/domavex share/domavex/hilfdoma share/man/man1/domavex.1.gz share/man/de/man1/domavex.1.gz \
+  share/doc/domavex/README share/doc/domavex/copyright share/doc/domavex/changelog.gz \
+  share/bash-completion/completions/zul; do
   [ -f "$tree/$f" ] || e2e_fail "the install lacks $f"
 done
 # The lintian override is the package's alone; no help file lies beside the

@@ -2,9 +2,10 @@
 # The Debian package as a packager builds it (make package, without the
 # tests), checked as Debian checks one and run without installing it:
 # lintian shows no tag but the documented override, every program is
-# hardened and stripped, the manual pages and the changelog are compressed
-# with gzip -9n, and the program unpacked into a private root finds its
-# help file there. Nothing is installed on the host and no package
+# hardened and stripped, the manual pages (English and German) and the
+# changelog are compressed with gzip -9n, zul's bash completion is where
+# bash-completion looks, and the program unpacked into a private root finds
+# its help file there. Nothing is installed on the host and no package
 # database is touched.
 # Usage: test_package.sh <path-to-domavex> <build-dir> (the packaged program
 # is under test; the package is built in <build-dir>/package-test)
@@ -52,16 +53,24 @@ programs=(domavex)
 [ ! -e "$unpacked/usr/bin/zul" ] || programs+=(zul)
 files=(usr/share/domavex/hilfdoma usr/share/doc/domavex/README usr/share/doc/domavex/copyright
   usr/share/doc/domavex/changelog.gz usr/share/lintian/overrides/domavex)
-for program in "${programs[@]}"; do files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz"); done
+for program in "${programs[@]}"; do
+  files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz" "usr/share/man/de/man1/$program.1.gz")
+done
+[ ! -e "$unpacked/usr/bin/zul" ] || files+=(usr/share/bash-completion/completions/zul)
 for f in "${files[@]}"; do [ -f "$unpacked/$f" ] || fail "the package lacks /$f"; done
 for f in usr/bin/hilfdoma usr/share/doc/domavex/README.md usr/share/doc/domavex/LICENSE; do
   [ ! -e "$unpacked/$f" ] || fail "the package holds /$f"
 done
 
 for program in "${programs[@]}"; do
-  gzip -9n -c "$root/doc/$program.1" | cmp -s - "$unpacked/usr/share/man/man1/$program.1.gz" ||
-    fail "the manual page of $program is not compressed with gzip -9n"
+  for tree in "" de/; do
+    gzip -9n -c "$root/doc/$tree$program.1" | cmp -s - "$unpacked/usr/share/man/${tree}man1/$program.1.gz" ||
+      fail "doc/$tree$program.1 is not packaged compressed with gzip -9n"
+  done
 done
+[ ! -e "$unpacked/usr/bin/zul" ] ||
+  cmp -s "$root/completion/zul.bash" "$unpacked/usr/share/bash-completion/completions/zul" ||
+  fail "the package's completion for zul is not completion/zul.bash"
 gzip -9n -c "$root/packaging/changelog" | cmp -s - "$doc/changelog.gz" ||
   fail "the changelog is not compressed with gzip -9n"
 [ "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version)" = 2.01 ] ||

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "help/help_file.h"
 #include "help_fixture.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 namespace {
@@ -100,9 +102,20 @@ TEST(Helpc, RefusesWhatTheWindowsCannotShow) {
   }
 }
 
+// The text of the page whose key line was just found, up to the line that
+// ends it.
+std::vector<Text> PageText(HelpState& help) {
+  std::vector<Text> lines;
+  while (ReadHelpLine(help) && help.helpLine.rfind("##", 0) != 0) lines.push_back(help.helpLine);
+  return lines;
+}
+
 // Every field of the form has its help, and the information is there;
-// each field's pages are found one after another as PgDn finds them.
-TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
+// each field's pages are found one after another as PgDn finds them, and
+// each page shows whole in its window (9 lines of 50 characters for the
+// help, 16 of 65 for the information: a line of the window's full width
+// would be followed by an empty row).
+TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformationInPagesThatFit) {
   ScriptedTerminal terminal;
   terminal.SetPollLimit(100000);
   Ui ui{terminal};
@@ -111,7 +124,9 @@ TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
   ASSERT_TRUE(OpenHelpFileAt(help, DOMAVEX_BUILD_DIR "/hilfdoma", result));
   struct Field {
     int topic, field;
-  } fields[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}};
+    size_t lines, lineLength;
+  } fields[] = {{1, 1, 9, 50}, {1, 2, 9, 50}, {1, 3, 9, 50},
+                {1, 4, 9, 50}, {1, 5, 9, 50}, {2, 1, 16, 65}};
   int longest = 0;
   for (const Field& f : fields) {
     SCOPED_TRACE(f.topic * 10 + f.field);
@@ -120,10 +135,17 @@ TEST(ShippedHelpFile, HoldsEveryFieldAndTheInformation) {
     ASSERT_NE(marker, SearchAborted);
     const int count = help.pageCountText[0] - '0';
     EXPECT_EQ(marker, count == 1 ? SinglePage : FirstPage);
-    for (int page = 2; page <= count; ++page) {
-      help.searchWraps = 0;
-      FindHelpPage(ui, help, f.topic, f.field, page, marker);
-      EXPECT_EQ(marker, page == count ? LastPage : MiddlePage) << page;
+    for (int page = 1; page <= count; ++page) {
+      SCOPED_TRACE(page);
+      if (page > 1) {
+        help.searchWraps = 0;
+        FindHelpPage(ui, help, f.topic, f.field, page, marker);
+        EXPECT_EQ(marker, page == count ? LastPage : MiddlePage);
+      }
+      const std::vector<Text> lines = PageText(help);
+      EXPECT_FALSE(lines.empty());
+      EXPECT_LE(lines.size(), f.lines);
+      for (const Text& line : lines) EXPECT_LE(line.size(), f.lineLength) << Cp437ToUtf8(line);
     }
     longest = std::max(longest, count);
   }

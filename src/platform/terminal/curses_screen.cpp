@@ -112,7 +112,10 @@ std::string Capability(const char* name) {
 
 CursesScreen::CursesScreen(GlyphMode glyphs, ColourUse colourUse) : glyphs_(glyphs) {
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) throw std::runtime_error("unbekannter Terminaltyp (TERM)");
+  if (screen_ == nullptr)
+    throw std::runtime_error(
+        "Das Terminal kann nicht eingerichtet werden (TERM). Bitte TERM auf den Typ des "
+        "Terminals setzen, etwa xterm-256color.");
   MakeRaw();
   // Monochrome, curses is not even asked to start colours: none of their
   // sequences reach the terminal, and the cells take the path of a
@@ -177,7 +180,7 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
 
 void CursesScreen::ShowSizeNotice() {
   static constexpr std::string_view kNotice =
-      "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern"_cp;
+      "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern."_cp;
   erase();
   const int width = std::min(COLS, kScreenColumns);
   int row = 0;

@@ -1,0 +1,102 @@
+# bash completion for zul, the command-line tool of DOMAVEX.
+# Installed as share/bash-completion/completions/zul, where bash-completion
+# loads it on the first Tab after "zul"; it can also be sourced by hand,
+# and then works without bash-completion.
+
+# The files zul may take for the word begun ($2). Decrypting and info
+# want encrypted files ($1 "encrypted"): names ending in .zul (and folders
+# to go into) are offered, and every file only when none of those fits.
+_zul_files() {
+  local wanted=$1 cur=$2 name
+  local -a names=() preferred=()
+  mapfile -t names < <(compgen -f -- "$cur")
+  if [[ $wanted == encrypted ]]; then
+    local encrypted_file_found=false
+    for name in "${names[@]}"; do
+      if [[ -d $name ]]; then
+        preferred+=("$name")
+      elif [[ $name == *.zul ]]; then
+        preferred+=("$name")
+        encrypted_file_found=true
+      fi
+    done
+    if [[ $encrypted_file_found == true ]]; then names=("${preferred[@]}"); fi
+  fi
+  # Quoted and with a slash after a folder, as for any file name.
+  compopt -o filenames 2>/dev/null || true
+  COMPREPLY=("${names[@]}")
+}
+
+# The coding types in the case the user began with ($1).
+_zul_types() {
+  local cur=$1 types="A1 A2 A3 A4 A5 A6 A7 A8 A9"
+  [[ $cur == [a-z]* ]] && types=${types,,}
+  mapfile -t COMPREPLY < <(compgen -W "$types" -- "$cur")
+}
+
+_zul() {
+  # shellcheck disable=SC2034 # split is set by _init_completion -s
+  local cur prev words cword split
+  if declare -F _init_completion >/dev/null; then
+    _init_completion -s || return
+  else
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+    # Bash splits --type=A1 at the "=": take the option as prev, as
+    # _init_completion -s does.
+    if [[ $cur == = ]]; then
+      prev=${words[cword - 1]}
+      cur=
+    elif [[ $prev == = && $cword -ge 2 ]]; then
+      prev=${words[cword - 2]}
+    fi
+  fi
+  COMPREPLY=()
+
+  if ((cword == 1)); then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "-h --help --version" -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W "encrypt decrypt info" -- "$cur")
+    fi
+    return
+  fi
+
+  local command=${words[1]} options wanted
+  case $command in
+    encrypt)
+      options="-t --type -d --direct -o --output -f --force -q --quiet -v --verbose -h --help"
+      wanted=any ;;
+    decrypt)
+      options="-t --type -o --output -f --force -q --quiet -v --verbose -h --help"
+      wanted=encrypted ;;
+    info)
+      options="-h --help"
+      wanted=encrypted ;;
+    *) return ;;
+  esac
+
+  case $prev in
+    -t | --type)
+      [[ $command == info ]] || _zul_types "$cur"
+      return ;;
+    -o | --output)
+      [[ $command == info ]] || _zul_files any "$cur"
+      return ;;
+  esac
+
+  # After "--" every word is a file.
+  local i
+  for ((i = 2; i < cword; i++)); do
+    [[ ${words[i]} == -- ]] && { _zul_files "$wanted" "$cur"; return; }
+  done
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  else
+    _zul_files "$wanted" "$cur"
+  fi
+}
+
+complete -F _zul zul

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# tools/ensure-packages, against a stand-in package system: each command
+# asks for its own packages only; root installs them with apt-get (the lists
+# refreshed first when they do not know a package), a user with sudo through
+# sudo, anyone else gets the one line to run. Nothing real is installed:
+# dpkg-query, apt-get, apt-cache, sudo and id are shell stand-ins that log
+# their calls.
+# Usage: test_ensure_packages.sh <source-dir>
+set -euo pipefail
+ensure=$(realpath "$1")/tools/ensure-packages
+work=$(mktemp -d "${TMPDIR:-/tmp}/domavex-packages.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+fake=$work/bin
+mkdir "$fake"
+stand_in() { printf '#!/bin/bash\n%s\n' "$2" >"$fake/$1"; chmod +x "$fake/$1"; }
+stand_in dpkg-query 'for p in $MISSING; do [ "${@: -1}" = "$p" ] && { echo -n not-installed; exit 0; }; done; echo -n installed'
+stand_in apt-get 'echo "apt-get $*" >>"$LOG"; [ "$1" != install ] || [ -z "${APT_FAILS:-}" ]'
+stand_in apt-cache '[ -z "${LISTS_EMPTY:-}" ]'
+stand_in sudo 'echo "sudo $*" >>"$LOG"; [ "$1" = -n ] && { [ -n "${HAS_SUDO:-}" ]; exit; }; "$@"'
+stand_in id 'echo "${FAKE_UID:-1000}"'
+
+# name | command and needs | missing | uid | sudo | empty lists | expected status | expected output | expected calls
+cases=(
+  "user, make run|make run;build|libncurses-dev tmux lintian|1000|||1|sudo apt-get install libncurses-dev|sudo -n true"
+  "user, make test|make test;build test|libncurses-dev tmux lintian|1000|||1|sudo apt-get install libncurses-dev tmux lintian|sudo -n true"
+  "nothing missing|make test;build test||1000|||0||"
+  "root, fresh lists|make run;build|libncurses-dev tmux|0||yes|0|make run: installing libncurses-dev (the terminal, through ncursesw)|apt-get update -qq;apt-get install -y -qq --no-install-recommends libncurses-dev"
+  "root, lists known|make test;build test|tmux|0|||0|make test: installing tmux (end-to-end tests in a real terminal)|apt-get install -y -qq --no-install-recommends tmux"
+  "user with sudo|make run;build|libncurses-dev|1000|yes||0|make run: installing libncurses-dev (the terminal, through ncursesw) with sudo|sudo -n true;sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libncurses-dev;apt-get install -y -qq --no-install-recommends libncurses-dev"
+  "root, install fails|make test;build test|tmux|0|||1|apt-get install tmux|apt-get install -y -qq --no-install-recommends tmux;apt-get update -qq;apt-get install -y -qq --no-install-recommends tmux"
+  "check only, as root|make run;build|libncurses-dev|0|||1|apt-get install libncurses-dev|"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r name command missing uid sudo empty status output calls <<<"$case"
+  IFS=';' read -r command_name needs <<<"$command"
+  check=
+  [[ $name == "check only"* ]] && check=check
+  : >"$work/log"
+  set +e
+  actual=$(env PATH="$fake:/usr/bin:/bin" LOG="$work/log" MISSING="$missing" FAKE_UID="$uid" \
+    HAS_SUDO="$sudo" LISTS_EMPTY="$empty" APT_FAILS="$([[ $name == *fails ]] && echo yes)" DOMAVEX_PACKAGES="${check:-install}" \
+    "$ensure" "$command_name" $needs 2>&1 </dev/null)
+  actual_status=$?
+  set -e
+  [ "$actual_status" = "$status" ] || fail "$name: status $actual_status, expected $status: $actual"
+  [ "$(tail -n 1 <<<"$actual")" = "$output" ] || fail "$name: last line '$(tail -n 1 <<<"$actual")', expected '$output'"
+  [ "$(paste -sd ';' "$work/log")" = "$calls" ] || fail "$name: calls '$(paste -sd ';' "$work/log")', expected '$calls'"
+done
+echo "PASS: each command installs or names exactly its own packages"
