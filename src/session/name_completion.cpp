@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files/folder_listing.h"
+#include "ui/editor.h"
 
 namespace domavex {
 namespace {
@@ -12,6 +13,16 @@ namespace {
 // folder, the "/" that lets the next Tab go on inside it.
 Text Completed(const Text& folder, const FolderEntry& entry) {
   return folder + entry.name + (entry.isFolder ? "/" : "");
+}
+
+// Whether the field can hold the completed text as it is: it fits, and
+// the end of the edit leaves it unchanged (a name ending in a blank would
+// lose it, and the form would open another name).
+bool FieldKeeps(const Text& completed, int width) {
+  if (completed.size() > static_cast<size_t>(width)) return false;
+  Text ended = completed;
+  DropTrailingBlanks(ended);
+  return ended == completed;
 }
 
 size_t CommonStartLength(const Text& a, const Text& b) {
@@ -31,7 +42,7 @@ std::optional<Text> CompleteName(const Text& text, int width) {
   for (FolderEntry& entry : ListFolder(folder)) {
     if (!entry.name.starts_with(start)) continue;
     if (entry.name.starts_with('.') && !hiddenWanted) continue;
-    if (Completed(folder, entry).size() > static_cast<size_t>(width)) continue;
+    if (!FieldKeeps(Completed(folder, entry), width)) continue;
     matches.push_back(std::move(entry));
   }
   if (matches.empty()) return std::nullopt;

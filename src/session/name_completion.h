@@ -13,8 +13,10 @@ namespace domavex {
 // is the start of a name in it. One matching name gives the whole name,
 // with "/" after a folder; several give their longest common start. Names
 // beginning with "." match only a start beginning with ".", and a name
-// that would make the text longer than width is passed over. Nothing when
-// no name matches or the text would not grow.
+// that the field cannot keep is passed over: one that would make the text
+// longer than width, or one that the end of the edit would change (a
+// trailing blank). Nothing when no name matches or the text would not
+// grow.
 std::optional<Text> CompleteName(const Text& text, int width);
 
 }  // namespace domavex

@@ -5,11 +5,11 @@
 #include "ui/ui.h"
 
 namespace domavex {
-namespace {
-
 void DropTrailingBlanks(Text& text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
 }
+
+namespace {
 
 class FieldEditor {
  public:

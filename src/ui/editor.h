@@ -24,6 +24,10 @@ using Completion = std::function<std::optional<Text>(const Text& text, int width
 void EditField(Ui& ui, int column, int row, int width, Text& text,
                const Completion& complete = nullptr);
 
+// What the end of every edit does to the text: its trailing blanks go. A
+// text that this would change cannot stand in a field as it is.
+void DropTrailingBlanks(Text& text);
+
 // Upper-cases a to z, removes trailing blanks and pads with leading blanks
 // to minimumLength.
 void NormaliseInput(Text& text, int minimumLength);

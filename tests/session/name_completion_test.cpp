@@ -130,6 +130,19 @@ TEST_F(NameCompletion, NamesLongerThanTheFieldArePassedOver) {
   EXPECT_EQ(Complete(2, "M\t").shown, Shown("Mx", 2));
 }
 
+// The end of the edit drops trailing blanks, so such a name would open
+// another file; a folder's slash keeps its blank inside.
+TEST_F(NameCompletion, NamesTheEndOfTheEditWouldChangeArePassedOver) {
+  WriteFile("trail ", "x");
+  WriteFile("zwei  ", "x");
+  EXPECT_EQ(Complete(2, "tra\t").shown, Shown("tra", 3));
+  EXPECT_EQ(Complete(2, "zw\t").shown, Shown("zw", 2));
+  WriteFile("trailer.txt", "x");
+  EXPECT_EQ(Complete(2, "tra\t").shown, Shown("trailer.txt", 11));
+  fs::create_directories(dir / "mappe ");
+  EXPECT_EQ(Complete(2, "map\t").shown, Shown("mappe /", 7));
+}
+
 TEST_F(NameCompletion, TheCompletedNameIsTheOneTheFormOpens) {
   WriteFile("Grüße.txt", "Inhalt");
   FreshProgram fresh;
