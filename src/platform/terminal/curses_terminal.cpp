@@ -72,7 +72,8 @@ void CursesTerminal::CheckEndSignal() const {
   if (const int signalNumber = TerminalSignals::EndSignal()) throw ProgramExit{128 + signalNumber};
 }
 
-// Keys wait while the terminal is too small to show what they act on.
+// Keys typed before the terminal became too small wait until it shows
+// again what they act on.
 bool CursesTerminal::HandOutKeys() const { return decoder_.HasKey() && screen_ && screen_->Fits(); }
 
 void CursesTerminal::HandleResize() {
@@ -85,6 +86,9 @@ void CursesTerminal::ReadInput() {
   uint8_t bytes[256];
   const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count > 0) {
+    // Keys typed while the size notice is shown are dropped: they would
+    // act on a screen nobody sees, and the form is to go on where it was.
+    decoder_.SetDiscarding(!screen_ || !screen_->Fits());
     const uint64_t now = NowMilliseconds();
     for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], now);
     return;
@@ -129,6 +133,7 @@ bool CursesTerminal::WaitForInput(int timeoutMs, const FileReadiness* file) {
   HandleContinue();
   HandleResize();
   decoder_.Settle(NowMilliseconds());
+  if (decoder_.TakeDiscarded() && screen_) screen_->Bell();
   return ready > 0 && watched[1].revents != 0;
 }
 

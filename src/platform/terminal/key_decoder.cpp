@@ -23,6 +23,7 @@ size_t Utf8Length(uint8_t lead) {
 void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
   Settle(nowMs);
   lastByteMs_ = nowMs;
+  if (escape_.empty() && utf8_.empty() && !skipping_) keyDiscarded_ = discarding_;
   if (skipping_) {
     skipping_ = !(byte >= 0x40 && byte <= 0x7E);
     return;
@@ -44,16 +45,16 @@ void KeyDecoder::FeedPlain(uint8_t byte) {
     case 0x00:  // code 0 means an extended key follows; a NUL is no key
       break;
     case 0x7F:  // the Backspace key of most terminals
-      keys_.push_back({8, 0});
+      Emit({8, 0});
       break;
     default:  // Ctrl+C and Ctrl+O arrive here as 3 and 15
-      keys_.push_back({byte, 0});
+      Emit({byte, 0});
   }
 }
 
 void KeyDecoder::FeedEscape(uint8_t byte) {
   if (escape_.size() == 1 && byte == kEsc) {  // ESC pressed twice
-    keys_.push_back(kEscKey);
+    Emit(kEscKey);
     return;
   }
   escape_.push_back(static_cast<char>(byte));
@@ -71,14 +72,14 @@ void KeyDecoder::FeedEscape(uint8_t byte) {
   } else if (!altKey) {
     // A control or non-ASCII byte cannot be part of a sequence: it is a
     // key of its own, after the ESC when the ESC stood alone.
-    if (lone) keys_.push_back(kEscKey);
+    if (lone) Emit(kEscKey);
     Feed(byte, lastByteMs_);
   }
   // Alt with a key (ESC x) is no PC key: swallowed.
 }
 
 void KeyDecoder::FinishSequence() {
-  if (const auto key = LookUpSequence(escape_)) keys_.push_back(*key);
+  if (const auto key = LookUpSequence(escape_)) Emit(*key);
   escape_.clear();
 }
 
@@ -100,13 +101,13 @@ void KeyDecoder::FeedUtf8(uint8_t byte) {
   utf8_.clear();
   // Only characters above ASCII come this way; those code page 437 lacks
   // are no key.
-  if (const auto code = UnicodeToCp437(c); code && *code >= 0x80) keys_.push_back({*code, 0});
+  if (const auto code = UnicodeToCp437(c); code && *code >= 0x80) Emit({*code, 0});
 }
 
 void KeyDecoder::Settle(uint64_t nowMs) {
   const auto deadline = SettleDeadline();
   if (!deadline || nowMs < *deadline) return;
-  if (escape_.size() == 1) keys_.push_back(kEscKey);
+  if (escape_.size() == 1) Emit(kEscKey);
   escape_.clear();
   utf8_.clear();
   skipping_ = false;
@@ -115,6 +116,20 @@ void KeyDecoder::Settle(uint64_t nowMs) {
 std::optional<uint64_t> KeyDecoder::SettleDeadline() const {
   if (escape_.empty() && utf8_.empty() && !skipping_) return std::nullopt;
   return lastByteMs_ + kEscapeDelayMs;
+}
+
+void KeyDecoder::Emit(PcKey key) {
+  if (keyDiscarded_) {
+    discarded_ = true;
+  } else {
+    keys_.push_back(key);
+  }
+}
+
+bool KeyDecoder::TakeDiscarded() {
+  const bool discarded = discarded_;
+  discarded_ = false;
+  return discarded;
 }
 
 std::optional<PcKey> KeyDecoder::TakeKey() {

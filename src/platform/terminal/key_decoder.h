@@ -24,6 +24,14 @@ class KeyDecoder {
   // Settles an ESC or a sequence left unfinished for the escape delay.
   void Settle(uint64_t nowMs);
 
+  // While on, every key that begins is dropped instead of queued: the
+  // screen it would act on is not shown. A key decides by the state when
+  // its first byte came, whenever it is finished; keys already queued
+  // stay.
+  void SetDiscarding(bool discarding) { discarding_ = discarding; }
+  // Whether a key was dropped since the last call.
+  bool TakeDiscarded();
+
   bool HasKey() const { return !keys_.empty(); }
   std::optional<PcKey> TakeKey();
   // When Settle will next change something; empty when nothing is pending.
@@ -34,12 +42,16 @@ class KeyDecoder {
   void FeedEscape(uint8_t byte);
   void FeedUtf8(uint8_t byte);
   void FinishSequence();
+  void Emit(PcKey key);
 
   std::deque<PcKey> keys_;
   std::string escape_;     // an escape sequence so far, ESC included
   std::string utf8_;       // a UTF-8 character so far
   bool skipping_ = false;  // dropping an overlong sequence up to its end
   uint64_t lastByteMs_ = 0;
+  bool discarding_ = false;
+  bool keyDiscarded_ = false;  // the key being decoded began while discarding
+  bool discarded_ = false;     // a key was dropped since TakeDiscarded
 };
 
 }  // namespace domavex

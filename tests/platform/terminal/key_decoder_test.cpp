@@ -183,5 +183,43 @@ TEST(KeyDecoderTiming, UnfinishedSequenceIsDroppedAfterTheDelay) {
   EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Char('A')});
 }
 
+// While discarding (the terminal too small to show the screen) keys are
+// dropped whole; each is decided by when its first byte came.
+TEST(KeyDecoderDiscarding, KeysBegunWhileDiscardingAreDroppedWhole) {
+  struct Step {
+    bool discarding;
+    std::string bytes;
+  };
+  struct DiscardCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<PcKey> kept;
+    bool dropped = true;
+  };
+  const DiscardCase cases[] = {
+      {"typed keys, Enter and a function key", {{true, "Qname\r\x1bOP"}}, {}},
+      {"keys queued before stay",
+       {{false, "ab"}, {true, "cd"}, {false, "e"}},
+       {Char('a'), Char('b'), Char('e')}},
+      {"a sequence begun while discarding is dropped with its rest",
+       {{true, "\x1b["}, {false, "Ax"}},
+       {Char('x')}},
+      {"a sequence begun before is kept", {{false, "\x1b["}, {true, "A"}}, {Ext(scan::Up)}, false},
+      {"a lone ESC begun while discarding, settled after", {{true, "\x1b"}, {false, ""}}, {}},
+      {"a character split across the change", {{true, "\xc3"}, {false, "\xa4"}}, {}},
+  };
+  for (const DiscardCase& c : cases) {
+    KeyDecoder decoder;
+    for (const Step& step : c.steps) {
+      decoder.SetDiscarding(step.discarding);
+      for (const char b : step.bytes) decoder.Feed(static_cast<uint8_t>(b), 0);
+    }
+    decoder.Settle(1000);
+    EXPECT_EQ(Drain(decoder), c.kept) << c.name;
+    EXPECT_EQ(decoder.TakeDiscarded(), c.dropped) << c.name;
+    EXPECT_FALSE(decoder.TakeDiscarded()) << c.name << ": taking it clears it";
+  }
+}
+
 }  // namespace
 }  // namespace domavex
