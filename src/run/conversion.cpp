@@ -42,17 +42,40 @@ struct Direction {
   int16_t variant;
 };
 
+// The bytes of one block counted as the target takes them: all at once
+// from a regular file, piece by piece from a target that keeps the run
+// waiting (a pipe whose reader is slow), so that the count on screen is
+// what the target holds.
+class TakenCount {
+ public:
+  TakenCount(Ui& ui, RunState& run) : ui_(ui), run_(run) {}
+  void StartBlock() { counted_ = 0; }
+  // taken: the bytes of this block the target has taken so far.
+  void Taken(size_t taken) {
+    if (taken <= counted_) return;
+    CountConverted(ui_, run_, static_cast<int64_t>(taken - counted_));
+    counted_ = taken;
+  }
+
+ private:
+  Ui& ui_;
+  RunState& run_;
+  size_t counted_ = 0;
+};
+
 // A source or target that keeps the run waiting (a device, a pipe): the
-// run window stays on screen, and a key asks the stop question as it does
-// between blocks. A stop gives the wait up: what the target has not taken
-// by then is neither counted nor written.
+// run window stays on screen, showing what the target has taken so far,
+// and a key asks the stop question as it does between blocks. A stop
+// gives the wait up: what the target has not taken by then is neither
+// counted nor written.
 class RunFileWait final : public FileWait {
  public:
-  RunFileWait(Ui& ui, RunState& run, bool encrypting)
-      : ui_(ui), run_(run), encrypting_(encrypting) {}
+  RunFileWait(Ui& ui, RunState& run, TakenCount& taken, bool encrypting)
+      : ui_(ui), run_(run), taken_(taken), encrypting_(encrypting) {}
 
   bool Wait(const FileReadiness& readiness) override {
     if (run_.runInterrupted) return false;
+    if (readiness.forWriting) taken_.Taken(readiness.done);
     ui_.console.WaitForFile(readiness);
     if (ui_.console.IsKeyWaiting() && AskToStop(ui_, encrypting_)) run_.runInterrupted = true;
     return !run_.runInterrupted;
@@ -61,6 +84,7 @@ class RunFileWait final : public FileWait {
  private:
   Ui& ui_;
   RunState& run_;
+  TakenCount& taken_;
   bool encrypting_;
 };
 
@@ -88,7 +112,7 @@ class WaitingFiles {
 // Bytes are read straight into the output buffer and converted there. The
 // count and markers are brought up to date before every poll, so the screen
 // is exact whenever the console presents it.
-void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
+void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target, TakenCount& taken,
                    const Direction& direction) {
   BlockPacer pacer;
   CountConverted(ui, run, 0);  // an empty source shows its count too
@@ -99,7 +123,8 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
     const size_t got = source.Read(block, wanted);
     if (got == 0) return;
     ConvertBlock(block, got, direction.variant, direction.encrypting);
-    CountConverted(ui, run, static_cast<int64_t>(target.Commit(got)));
+    taken.StartBlock();
+    taken.Taken(target.Commit(got));
     // Short of the end only from a device, whose next read may wait: the
     // screen shows the count before that.
     if (got < wanted) ui.console.Present();
@@ -117,10 +142,11 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
 // waiting holds no counted byte back).
 void ConvertAllCounted(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
                        const Direction& direction) {
-  RunFileWait wait(ui, run, direction.encrypting);
+  TakenCount taken(ui, run);
+  RunFileWait wait(ui, run, taken, direction.encrypting);
   const WaitingFiles waiting(source, target, wait);
   try {
-    ConvertBlocks(ui, run, source, target, direction);
+    ConvertBlocks(ui, run, source, target, taken, direction);
   } catch (...) {
     target.WaitThrough(nullptr);
     try {

@@ -64,13 +64,15 @@ e2e_encrypt_form daten.bin rohr
 e2e_expect_end "the pipe as target, no reader" 6 "Runtime error 6"
 e2e_tmux kill-server
 
-# A reader that reads nothing: the run waits, and hears everything.
+# A reader that reads nothing: the run waits, and hears everything. The
+# count shows what the pipe took while it waits (tens of KiB), not only
+# the blocks it finished.
 exec 3<>rohr
 e2e_start_form
 e2e_encrypt_form daten.bin rohr
 e2e_wait_run
-e2e_poll "$E2E_TIMEOUT" sh -c "tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qE 'Zeichen: +[1-9]'" ||
-  e2e_fail "the waiting pipe: nothing was counted"
+e2e_poll "$E2E_TIMEOUT" sh -c "tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qE 'Zeichen: +[1-9][0-9]{4,} '" ||
+  e2e_fail "the waiting pipe: the count does not show what the pipe took"
 e2e_keys x
 e2e_wait_for "Verschlüsselung Beenden? j"
 e2e_keys n

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ class WatchedTerminal final : public TerminalDevice {
   int pollsBeforeEnd = -1;
   std::function<void(const ScreenCells&)> onPresent;
   std::function<void()> onPoll;
+  std::function<void()> onFileWait;
   uint64_t polls = 0;
 
   void Present(const ScreenCells& cells, int column, int row) override {
@@ -207,7 +209,10 @@ class WatchedTerminal final : public TerminalDevice {
     return inner.KeyWaiting();
   }
   PcKey ReadKey() override { return inner.ReadKey(); }
-  void WaitForFile(const FileReadiness& readiness) override { inner.WaitForFile(readiness); }
+  void WaitForFile(const FileReadiness& readiness) override {
+    if (onFileWait) onFileWait();
+    inner.WaitForFile(readiness);
+  }
   uint64_t NowMilliseconds() override { return inner.NowMilliseconds() + (elapsedMs_ += tickMs); }
   void Sleep(int milliseconds) override { inner.Sleep(milliseconds); }
   void StartTone(int hertz) override { inner.StartTone(hertz); }
@@ -487,6 +492,90 @@ TEST_F(RunTest, KeyDuringTheWaitForAFullPipeStopsWithTheCountOfWhatItTook) {
   EXPECT_EQ(Bytes(inPipe.begin() + 80, inPipe.end()),
             Encrypted(Bytes(plain.begin(), plain.begin() + count), 3));
   EXPECT_EQ(Shown(50, 12, std::to_string(count).size()), std::to_string(count));
+}
+
+// A slow reader: the pipe fills, and the run waits for it again and
+// again. Every present of the run window shows what the pipe has taken,
+// not what whole blocks have, and the pipe ends up with everything.
+TEST_F(RunTest, ThePipesCountFollowsWhatItTookAtEveryWait) {
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Bytes received;
+  auto readSome = [&](size_t most) {
+    Bytes piece(most);
+    const ssize_t got = ::read(reader, piece.data(), piece.size());
+    if (got > 0) received.insert(received.end(), piece.begin(), piece.begin() + got);
+  };
+  WatchedTerminal slow;
+  Ui slowUi(slow);
+  int waits = 0;
+  slow.onFileWait = [&] {
+    ++waits;
+    readSome(20'000);
+  };
+  int checked = 0;
+  slow.onPresent = [&](const ScreenCells& cells) {
+    if (slowUi.windows.Depth() != 1 || CellsText(cells, Row(12), Column(1), Column(6)) != "Anzahl")
+      return;
+    ++checked;
+    int inPipe = 0;
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &inPipe), 0);
+    const auto taken = static_cast<int64_t>(received.size()) + inPipe - 80;
+    const std::string digits = std::to_string(taken);
+    EXPECT_EQ(CellsText(cells, Row(12), Column(50), Column(50) + static_cast<int>(digits.size())),
+              digits + " ");
+    EXPECT_EQ(CellsText(cells, Row(14), Column(0), Column(72)), MarkerRowFor(taken)) << taken;
+  };
+  const Bytes plain = test::RandomBytes(4 * kBlockSize, 17);
+  test::WriteBytes(PlainPath(), plain);
+  conversion.form.cipherFileName = dir.Name("rohr");
+  conversion.form.conversionMode = "V";
+  RunConversion(slowUi, conversion);
+  readSome(8 * kBlockSize);
+  ::close(reader);
+  EXPECT_GT(waits, 20);
+  EXPECT_GE(checked, waits);
+  EXPECT_EQ(conversion.run.bytesConverted, static_cast<int64_t>(plain.size()));
+  Bytes expected = HeaderA3();
+  const Bytes body = Encrypted(plain, 3);
+  expected.insert(expected.end(), body.begin(), body.end());
+  EXPECT_EQ(received, expected);
+}
+
+// The program ends (a signal) while a slow reader keeps the run waiting:
+// the pipe holds the header and the bytes counted, each once, and nothing
+// that was not counted.
+TEST_F(RunTest, ProgramEndDuringThePipesWaitWritesNothingTwice) {
+  const auto pipe = dir.Path("rohr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Bytes received;
+  auto readSome = [&](size_t most) {
+    Bytes piece(most);
+    const ssize_t got = ::read(reader, piece.data(), piece.size());
+    if (got > 0) received.insert(received.end(), piece.begin(), piece.begin() + got);
+  };
+  WatchedTerminal ending;
+  ending.onFileWait = [&] { readSome(20'000); };
+  ending.pollsBeforeEnd = 5;  // a few waits into the second block
+  Ui endingUi(ending);
+  const Bytes plain = test::RandomBytes(4 * kBlockSize, 18);
+  test::WriteBytes(PlainPath(), plain);
+  conversion.form.cipherFileName = dir.Name("rohr");
+  conversion.form.conversionMode = "V";
+  EXPECT_THROW(RunConversion(endingUi, conversion), ProgramExit);
+  readSome(8 * kBlockSize);
+  ::close(reader);
+  const int64_t count = conversion.run.bytesConverted;
+  ASSERT_GT(count, 20'000);
+  ASSERT_EQ(static_cast<int64_t>(received.size()), 80 + count);
+  Bytes expected = HeaderA3();
+  const Bytes body = Encrypted(Bytes(plain.begin(), plain.begin() + count), 3);
+  expected.insert(expected.end(), body.begin(), body.end());
+  EXPECT_EQ(received, expected);
 }
 
 // An idle device as source (another terminal): the run converts what it

@@ -96,7 +96,7 @@ Transfer WriteAll(int fd, const uint8_t* bytes, size_t count, FileWait* wait) {
     const ssize_t n = ::write(fd, bytes + done.bytes, count - done.bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN && wait != nullptr) {
-      if (wait->Wait({fd, true})) continue;
+      if (wait->Wait({fd, true, done.bytes})) continue;
       done.error = kWaitGaveUp;
       return done;
     }

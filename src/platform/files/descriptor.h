@@ -120,7 +120,8 @@ Transfer ReadSome(int fd, uint8_t* buffer, size_t count);
 
 // All count bytes, each write tried again when a signal interrupts it.
 // When the file takes nothing for now (EAGAIN), wait decides whether to go
-// on (error kWaitGaveUp when it gives up); without one, that is the error.
+// on (error kWaitGaveUp when it gives up), told how many bytes are written
+// so far; without one, that is the error.
 // A write that takes nothing at all means a full disk (ENOSPC).
 Transfer WriteAll(int fd, const uint8_t* bytes, size_t count, FileWait* wait);
 

@@ -4,11 +4,16 @@
 // must hear meanwhile (keys, signals, the terminal).
 #pragma once
 
+#include <cstddef>
+
 namespace domavex {
 
 struct FileReadiness {
   int fd = -1;
   bool forWriting = false;
+  // How many bytes the operation that waits has moved so far, so that
+  // the wait can show them.
+  size_t done = 0;
 };
 
 class FileWait {

@@ -130,6 +130,30 @@ bool AdmitTarget(int fd) {
   return true;
 }
 
+// The wait of a block whose last bytes come from the Commit under way:
+// it is told how many of those the target has taken so far, rather than
+// how much of the block, which may begin with bytes from Write. It keeps
+// how much of the block was written when it last waited, for a wait that
+// ends the program.
+class CommitWait final : public FileWait {
+ public:
+  CommitWait(FileWait& wait, size_t committedFrom, size_t committed)
+      : wait_(wait), committedFrom_(committedFrom), committed_(committed) {}
+
+  bool Wait(const FileReadiness& readiness) override {
+    written_ = readiness.done;
+    const size_t past = readiness.done > committedFrom_ ? readiness.done - committedFrom_ : 0;
+    return wait_.Wait({readiness.fd, readiness.forWriting, std::min(past, committed_)});
+  }
+  size_t Written() const { return written_; }
+
+ private:
+  FileWait& wait_;
+  size_t committedFrom_;
+  size_t committed_;
+  size_t written_ = 0;
+};
+
 }  // namespace
 
 InputFile::~InputFile() = default;
@@ -262,16 +286,36 @@ size_t OutputFile::Commit(size_t count) {
   used_ += taken;
   if (used_ < kBlockSize && !mayWait_) return taken;
   const int64_t before = written_ + static_cast<int64_t>(used_ - taken);
-  Flush();
+  WriteBlock(taken);
   return static_cast<size_t>(
       std::clamp<int64_t>(written_ - before, 0, static_cast<int64_t>(taken)));
 }
 
+void OutputFile::Flush() { WriteBlock(0); }
+
 // What could not be written is lost with an error, and dropped when the
-// wait of a target that keeps the writer waiting gives up.
-void OutputFile::Flush() {
+// wait of a target that keeps the writer waiting gives up. The last
+// committed bytes of the block are those of the Commit under way.
+void OutputFile::WriteBlock(size_t committed) {
   reservation_.Cover(written_, written_ + static_cast<int64_t>(used_), kReserveStep);
-  const Transfer write = WriteAll(fd_.Get(), block_.data(), used_, mayWait_ ? wait_ : nullptr);
+  if (!mayWait_ || wait_ == nullptr)
+    return Wrote(WriteAll(fd_.Get(), block_.data(), used_, nullptr));
+  CommitWait wait(*wait_, used_ - committed, committed);
+  Transfer write;
+  try {
+    write = WriteAll(fd_.Get(), block_.data(), used_, &wait);
+  } catch (...) {
+    // The program ends from inside the wait: what the target has not
+    // taken is dropped, as when the wait gives up, and is not written
+    // again by a later Flush.
+    written_ += static_cast<int64_t>(wait.Written());
+    used_ = 0;
+    throw;
+  }
+  Wrote(write);
+}
+
+void OutputFile::Wrote(const Transfer& write) {
   written_ += static_cast<int64_t>(write.bytes);
   used_ = 0;
   if (write.error != 0 && write.error != kWaitGaveUp) ThrowRunTimeError(write.error);

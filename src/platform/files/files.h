@@ -103,9 +103,11 @@ class InputFile {
 // to it.
 //
 // A target that may keep the writer waiting (a pipe, a device) is written
-// at every Commit, through the wait given to WaitThrough; when the wait
-// gives up, what the target has not taken is dropped. Without a wait, such
-// a target that is not ready fails with 11.
+// at every Commit, through the wait given to WaitThrough, which is told
+// (FileReadiness::done) how many of the committed bytes the target has
+// taken so far; when the wait gives up, or the program ends from inside
+// it, what the target has not taken is dropped. Without a wait, such a
+// target that is not ready fails with 11.
 //
 // Blocks are kBlockSize. A regular file gets its disk space reserved
 // kReserveStep ahead of the writes; what is left unused past the end is
@@ -138,6 +140,8 @@ class OutputFile {
 
  private:
   void FailIfNameless() const;
+  void WriteBlock(size_t committed);
+  void Wrote(const Transfer& write);
 
   Descriptor fd_;
   AlignedBlock block_;
