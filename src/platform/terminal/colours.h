@@ -17,8 +17,9 @@ struct CellStyle {
 };
 
 // terminalColours: 16 or more shows all sixteen PC colours and the bright
-// background; 8 shows bright foregrounds as bold; fewer shows light on
-// dark, with reverse video where the background is the lighter.
+// background; 8 shows bright foregrounds as bold; fewer shows each
+// background as normal or reverse video, the same for every text on it,
+// and bright text bold on normal video.
 CellStyle StyleFor(uint8_t attribute, int terminalColours);
 
 // Whether the terminal's colours are used at all. NO_COLOR set to anything

@@ -32,13 +32,23 @@ TEST(Colours, MapsPcAttributesForEachKindOfTerminal) {
       {0xF7, 8, {0, 7, false, false}},  // grey on bright white: not grey on grey
       {0x91, 8, {7, 4, false, false}},
       {0xFF, 8, {7, 7, true, false}},  // white on white stays as unreadable as it is
-      // None: reverse video where the background is the lighter.
-      {0x70, 2, {-1, -1, false, true}},
-      {0x07, 2, {-1, -1, false, false}},
-      {0x1F, 2, {-1, -1, true, false}},
-      {0x3F, 2, {-1, -1, true, false}},
-      {0x31, 2, {-1, -1, false, true}},
+      // None: normal or reverse video by the background alone, bright
+      // text bold on normal video. The main screen and the page texts on
+      // it alike, the field being edited apart from both.
+      {0x30, 2, {-1, -1, false, false}},  // the main screen
+      {0x3F, 2, {-1, -1, true, false}},   // a page text, a finished field
+      {0x31, 2, {-1, -1, false, false}},
+      {0x70, 2, {-1, -1, false, true}},  // the field being edited, the run window
+      {0x7F, 2, {-1, -1, false, true}},  // a window title
       {0xF8, 0, {-1, -1, false, true}},
+      {0x1F, 2, {-1, -1, true, false}},  // the windows of pages 4 and 5, questions
+      {0x17, 2, {-1, -1, false, false}},
+      {0x0F, 2, {-1, -1, false, true}},  // a notice
+      {0x04, 2, {-1, -1, false, true}},  // a STOP box
+      {0x07, 0, {-1, -1, false, true}},
+      {0x2E, 2, {-1, -1, false, true}},  // help
+      {0x4F, 2, {-1, -1, false, true}},  // the list of coding types
+      {0x40, 2, {-1, -1, false, true}},
   };
   for (const Case& c : cases) {
     const CellStyle got = StyleFor(c.attribute, c.colours);
