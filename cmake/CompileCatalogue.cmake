@@ -6,6 +6,7 @@
 # msgfmt --check --statistics and compiles it. Any fuzzy or untranslated
 # message fails, named with the place it comes from; the catalogue is then
 # not written.
+
 # msgfmt's statistics are read below: in English, whatever the locale.
 set(ENV{LC_ALL} C)
 unset(ENV{LANGUAGE})

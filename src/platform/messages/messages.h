@@ -2,7 +2,8 @@
 // gettext: English in the source, and the translation that the catalogue
 // of the program's own tree holds for the language the locale asks for.
 // A text is marked for the catalogue by being the literal argument of
-// Translated or TranslatedFormat, which the build's xgettext extracts.
+// Translated or TranslatedFormat (or of ForTranslation, for a constant),
+// which the build's xgettext extracts.
 #pragma once
 
 #include <array>
