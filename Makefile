@@ -52,9 +52,14 @@ test-asan:
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Any PREFIX, without configuring again: the programs find their help file
-# relative to themselves. The tests are not built for it.
-install: configure
+# Any PREFIX: the programs find their help file and message catalogues
+# relative to themselves. The tests are not built for it. The build folder
+# is configured once more, so that a msgfmt installed just now is found and
+# the catalogues are built and installed with the programs.
+install:
+	@$(ENSURE) "make install" build install
+	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON
+	@cmake $(BUILD) -DDOMAVEX_FOR_COMMAND=install >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target shipped
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
@@ -63,7 +68,7 @@ install: configure
 # cmake -B $(PACKAGE_BUILD) -DDOMAVEX_MAINTAINER="Name <address>".
 package:
 	@$(ENSURE) "make package" build package
-	@$(CONFIGURE) $(PACKAGE_BUILD) OFF
+	@$(CONFIGURE) $(PACKAGE_BUILD) OFF -DDOMAVEX_FOR_COMMAND=package
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

@@ -15,6 +15,14 @@ endif()
 if(DOMAVEX_FUZZ)
   list(APPEND DOMAVEX_NEEDS fuzz-smoke)
 endif()
+# make install and make package name themselves for one configure, so that
+# what they need besides the build (the catalogues' msgfmt) is required
+# then, and a build folder that make run shares with make install does not
+# go on needing it.
+if(DOMAVEX_FOR_COMMAND)
+  list(APPEND DOMAVEX_NEEDS ${DOMAVEX_FOR_COMMAND})
+  unset(DOMAVEX_FOR_COMMAND CACHE)
+endif()
 
 set(CURSES_NEED_WIDE TRUE)
 

@@ -51,6 +51,15 @@ if(TARGET helpfile)
   add_dependencies(shipped helpfile)
 endif()
 
+# The message catalogues, where gettext looks for them in the install's
+# tree (and the programs, from their own place).
+if(TARGET catalogues)
+  foreach(language catalogue IN ZIP_LISTS DOMAVEX_LANGUAGES DOMAVEX_CATALOGUES)
+    install(FILES ${catalogue} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
+  endforeach()
+  add_dependencies(shipped catalogues)
+endif()
+
 # Every manual page in doc/, in the section its name ends with; the German
 # editions in doc/de/ go to the German manual tree, where man -L de finds
 # them.

@@ -11,12 +11,13 @@ declare -A allowed=(
   [platform/text]=""
   [platform/files]="platform/text"
   [platform/terminal]="platform/text platform/files"
+  [platform/messages]="platform/text platform/files"
   [format]="platform/text"
   [ui]="platform/text platform/files platform/terminal version.h"
   [run]="platform/text platform/files platform/terminal format ui version.h"
   [help]="platform/text platform/files platform/terminal ui"
-  [session]="platform/text platform/files platform/terminal format ui run help version.h"
-  [cli]="platform/text platform/files format version.h"
+  [session]="platform/text platform/files platform/terminal platform/messages format ui run help version.h"
+  [cli]="platform/text platform/files platform/messages format version.h"
 )
 
 broken=0

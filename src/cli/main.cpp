@@ -6,10 +6,12 @@
 #include "cli/zul.h"
 #include "platform/files/end_signals.h"
 #include "platform/files/stream_files.h"
+#include "platform/messages/messages.h"
 
 int main(int argc, char** argv) {
   using namespace domavex;
   using namespace domavex::cli;
+  SetUpMessages();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (const auto* print = std::get_if<PrintAndExit>(&parsed)) {
     std::fputs(print->text.c_str(), stdout);

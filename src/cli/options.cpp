@@ -5,14 +5,17 @@
 #include <string_view>
 
 #include "format/coding_type.h"
+#include "platform/messages/messages.h"
+#include "platform/text/for_translation.h"
 #include "version.h"
 
 namespace domavex::cli {
 namespace {
 
+// Nothing in it to translate: the same in every language.
 constexpr std::string_view kVersionText = "zul (DOMAVEX) " DOMAVEX_VERSION "\n";
 
-constexpr std::string_view kHelpText =
+constexpr const char* kHelpText = ForTranslation(
     "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-f] [-q|-v] FILE...\n"
     "       zul decrypt [-t TYPE] [-o OUT] [-f] [-q|-v] FILE...\n"
     "       zul info FILE...\n"
@@ -34,7 +37,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "Without -o, encrypt writes FILE.zul and decrypt removes a trailing .zul.\n"
     "FILE - is standard input. Exit status: 0 all done, 1 a file failed,\n"
-    "2 usage error.\n";
+    "2 usage error.\n");
 
 constexpr int kVersionOption = 256;
 
@@ -81,7 +84,7 @@ std::optional<UsageError> CheckFits(const Options& options) {
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (argc < 2) return Usage("no subcommand given (encrypt, decrypt or info)");
   const std::string_view first = argv[1];
-  if (first == "-h" || first == "--help") return PrintAndExit{std::string(kHelpText)};
+  if (first == "-h" || first == "--help") return PrintAndExit{Translated(kHelpText)};
   if (first == "--version") return PrintAndExit{std::string(kVersionText)};
   const auto command = CommandNamed(first);
   if (!command) return Usage("unknown subcommand '" + std::string(first) + "'");
@@ -118,7 +121,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         options.verbose = true;
         break;
       case 'h':
-        return PrintAndExit{std::string(kHelpText)};
+        return PrintAndExit{Translated(kHelpText)};
       case kVersionOption:
         return PrintAndExit{std::string(kVersionText)};
       case ':':

@@ -8,6 +8,7 @@
 #include "cli/info.h"
 #include "cli/target_names.h"
 #include "platform/files/stream_files.h"
+#include "platform/messages/messages.h"
 
 namespace domavex::cli {
 namespace {
@@ -53,7 +54,8 @@ bool ConvertOne(const Options& options, const std::string& file, bool intoFolder
 }  // namespace
 
 void ReportUsageError(const std::string& message) {
-  WriteStandardError("zul: " + message + "\nTry 'zul --help' for more information.\n");
+  WriteStandardError("zul: " + message + "\n" +
+                     Translated("Try 'zul --help' for more information.") + "\n");
 }
 
 int RunZul(const Options& options, EndSignals& signals) {

@@ -1,12 +1,12 @@
 #include "format/coding_type.h"
 
-#include <cctype>
-
 namespace domavex {
 
 std::optional<Text> ParseCodingType(std::string_view given) {
   if (given.size() != 2) return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(given[0])));
+  // a to z by hand: toupper follows the locale, and a Turkish one keeps i.
+  const char letter =
+      given[0] >= 'a' && given[0] <= 'z' ? static_cast<char>(given[0] - 'a' + 'A') : given[0];
   if (kCodingLetters.find(letter) == std::string_view::npos) return std::nullopt;
   if (kCodingDigits.find(given[1]) == std::string_view::npos) return std::nullopt;
   return Text{letter, given[1]};

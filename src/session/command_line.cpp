@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/messages/messages.h"
+#include "platform/text/for_translation.h"
 #include "version.h"
 
 namespace domavex {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr const char* kUsage = ForTranslation(
     "Usage: domavex [--help | --version]\n"
     "\n"
     "DOMAVEX encrypts a file into an encrypted file, or decrypts it back, in a\n"
@@ -22,8 +24,9 @@ constexpr std::string_view kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "The manual page: man domavex\n";
+    "The manual page: man domavex\n");
 
+// Nothing in it to translate: the same in every language.
 constexpr std::string_view kVersion = "domavex " DOMAVEX_VERSION "\n";
 
 }  // namespace
@@ -31,7 +34,7 @@ constexpr std::string_view kVersion = "domavex " DOMAVEX_VERSION "\n";
 std::optional<CommandLineAnswer> AnswerFor(std::span<const char* const> arguments) {
   for (const char* argument : arguments) {
     const std::string_view option = argument;
-    if (option == "--help") return CommandLineAnswer{std::string(kUsage), 0};
+    if (option == "--help") return CommandLineAnswer{Translated(kUsage), 0};
     if (option == "--version") return CommandLineAnswer{std::string(kVersion), 0};
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/program_exit.h"
+#include "platform/messages/messages.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/locale_setup.h"
 #include "platform/terminal/terminal_check.h"
@@ -50,6 +51,7 @@ int Run(domavex::CursesTerminal& terminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  domavex::SetUpMessages();
   if (const auto answered = domavex::AnswerCommandLine(argc, argv)) return *answered;
   if (TerminalRefused()) return 1;
   const domavex::GlyphMode glyphs = domavex::SetUpLocale();

@@ -26,10 +26,15 @@
 #                                     its help on F1, then an orderly end (exit 0)
 #   e2e_expect_no_help_file           after e2e_start: the STOP box of a help
 #                                     file not found (IOResult = 2), then the end
+#   e2e_expect_german_help BIN        --help of BIN/domavex and BIN/zul begins in
+#                                     German under the tests' German locale (a
+#                                     note says so where it is not built)
 
 set -u
-# Frame characters and umlauts are compared as UTF-8.
+# Frame characters and umlauts are compared as UTF-8, and messages in
+# English: LANGUAGE would choose another language even under C.UTF-8.
 export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 
@@ -469,4 +474,17 @@ e2e_expect_no_help_file() {
   local code
   code=$(e2e_wait_exit)
   [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+}
+
+e2e_expect_german_help() {
+  local bin=$1 locales=$E2E_BUILD_DIR/test-locales program first
+  if [ ! -d "$locales/de_DE.UTF-8" ]; then
+    echo "NOTE: not tried in German: $(cat "$locales/missing" 2>/dev/null || echo "the tests' German locale is not built")"
+    return 0
+  fi
+  for program in domavex zul; do
+    [ -e "$bin/$program" ] || continue
+    first=$(env -i LOCPATH="$locales" LANG=de_DE.UTF-8 "$bin/$program" --help | head -1)
+    [[ $first == "Aufruf: $program "* ]] || e2e_fail "$bin/$program --help in German begins '$first'"
+  done
 }

@@ -4,8 +4,9 @@
 # lintian shows no tag but the documented override, every program is
 # hardened and stripped, the manual pages (English and German) and the
 # changelog are compressed with gzip -9n, zul's bash completion is where
-# bash-completion looks, and the program unpacked into a private root finds
-# its help file there. Nothing is installed on the host and no package
+# bash-completion looks, the German message catalogue where gettext looks,
+# and the programs unpacked into a private root find their help file and
+# catalogue there. Nothing is installed on the host and no package
 # database is touched.
 # Usage: test_package.sh <path-to-domavex> <build-dir> (the packaged program
 # is under test; the package is built in <build-dir>/package-test)
@@ -52,7 +53,8 @@ doc=$unpacked/usr/share/doc/domavex
 programs=(domavex)
 [ ! -e "$unpacked/usr/bin/zul" ] || programs+=(zul)
 files=(usr/share/domavex/hilfdoma usr/share/doc/domavex/README usr/share/doc/domavex/copyright
-  usr/share/doc/domavex/changelog.gz usr/share/lintian/overrides/domavex)
+  usr/share/doc/domavex/changelog.gz usr/share/lintian/overrides/domavex
+  usr/share/locale/de/LC_MESSAGES/domavex.mo)
 for program in "${programs[@]}"; do
   files+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz" "usr/share/man/de/man1/$program.1.gz")
 done
@@ -100,6 +102,7 @@ rm -f "$E2E_WORKDIR/hilfdoma"
 e2e_start
 e2e_expect_help_on_f1
 e2e_tmux kill-server
+e2e_expect_german_help "$unpacked/usr/bin"
 
 # Without the unpacked tree's help file there is none, whatever the host has.
 rm "$unpacked/usr/share/domavex/hilfdoma"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,6 +23,19 @@ TEST(CodingType, ParsesALetterAToJInEitherCaseAndADigit1To9) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseCodingType(c.given), c.parsed) << '"' << c.given << '"';
+}
+
+// zul parses -t under the user's character set: the same there.
+TEST(CodingType, ParsesTheSameUnderATurkishCaseMapping) {
+  const std::filesystem::path locales = DOMAVEX_TEST_LOCALES;
+  if (!std::filesystem::is_directory(locales / "tr_TR.UTF-8")) {
+    GTEST_SKIP() << "the tests' tr_TR.UTF-8 is not built (see " << (locales / "missing") << ")";
+  }
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+  EXPECT_EQ(ParseCodingType("i1"), "I1");
+  EXPECT_EQ(ParseCodingType("a3"), "A3");
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(CodingType, OnlyA1ToA9EncryptEachWithItsDigitsVariant) {

@@ -13,8 +13,9 @@ bool IsUtf8Codeset(std::string_view codeset) {
 GlyphMode SetUpLocale() {
   std::setlocale(LC_ALL, "");
   if (IsUtf8Codeset(nl_langinfo(CODESET))) return GlyphMode::Unicode;
+  // Only the character set: messages stay in the user's language.
   for (const char* name : {"C.UTF-8", "C.utf8"}) {
-    if (std::setlocale(LC_ALL, name) && IsUtf8Codeset(nl_langinfo(CODESET))) {
+    if (std::setlocale(LC_CTYPE, name) && IsUtf8Codeset(nl_langinfo(CODESET))) {
       return GlyphMode::Unicode;
     }
   }

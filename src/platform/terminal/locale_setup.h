@@ -11,8 +11,8 @@ namespace domavex {
 // True for the names a UTF-8 codeset goes by.
 bool IsUtf8Codeset(std::string_view codeset);
 
-// Takes the user's locale; where it is not UTF-8, C.UTF-8 when the system
-// has it. Returns how glyphs are to be drawn.
+// Takes the user's locale; where its character set is not UTF-8, that of
+// C.UTF-8 when the system has it. Returns how glyphs are to be drawn.
 GlyphMode SetUpLocale();
 
 }  // namespace domavex

@@ -1,0 +1,78 @@
+#include "platform/messages/messages.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <filesystem>
+#include <optional>
+
+#include "platform/files/program_location.h"
+
+#ifndef DOMAVEX_LOCALE_FROM_BINDIR
+#error "DOMAVEX_LOCALE_FROM_BINDIR names the installed locale folder as seen from the program's"
+#endif
+
+namespace domavex {
+namespace {
+
+// The value a directive at the start of rest stands for, and its length;
+// nothing when rest does not start with one of "%s", "%N$s" or "%%".
+struct Directive {
+  std::string_view text;
+  size_t length;
+};
+
+std::optional<Directive> DirectiveAt(std::string_view rest,
+                                     std::span<const std::string_view> values, size_t& next) {
+  if (rest.size() < 2 || rest[0] != '%') return std::nullopt;
+  if (rest[1] == '%') return Directive{"%", 2};
+  if (rest[1] == 's') {
+    const std::string_view value = next < values.size() ? values[next] : std::string_view();
+    ++next;
+    return Directive{value, 2};
+  }
+  if (rest.size() >= 4 && rest[1] >= '1' && rest[1] <= '9' && rest[2] == '$' && rest[3] == 's') {
+    const size_t index = static_cast<size_t>(rest[1] - '1');
+    return Directive{index < values.size() ? values[index] : std::string_view(), 4};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string CatalogueFolder(const std::string& programDirectory) {
+  if (programDirectory.empty()) return {};
+  const std::string beside = programDirectory + "/locale";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(beside, ignored)) return beside;
+  return programDirectory + "/" DOMAVEX_LOCALE_FROM_BINDIR;
+}
+
+void SetUpMessages() {
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+  const std::string folder = CatalogueFolder(ProgramDirectory());
+  if (!folder.empty()) bindtextdomain(kMessageDomain, folder.c_str());
+  textdomain(kMessageDomain);
+}
+
+const char* Translated(const char* english) {
+  // The empty text's "translation" is the catalogue's header.
+  return english[0] == '\0' ? english : gettext(english);
+}
+
+std::string FilledIn(std::string_view format, std::span<const std::string_view> values) {
+  std::string text;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size();) {
+    if (const auto directive = DirectiveAt(format.substr(i), values, next)) {
+      text += directive->text;
+      i += directive->length;
+    } else {
+      text += format[i++];
+    }
+  }
+  return text;
+}
+
+}  // namespace domavex

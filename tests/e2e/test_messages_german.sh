@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The programs' messages in the language the locale asks for, from the
+# catalogue in the build folder: German under a German locale (the tests'
+# own, built into the build folder), English under C and wherever no
+# catalogue has the language. glibc reads LANGUAGE only when the locale is
+# not C itself: LANGUAGE=de makes C.UTF-8 German, but not C. Every German
+# --help line fits in 80 columns.
+# Usage: test_messages_german.sh <path-to-domavex> <build-dir>
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+zul=$E2E_BUILD_DIR/zul
+locales=$E2E_BUILD_DIR/test-locales
+if [ ! -d "$locales/de_DE.UTF-8" ]; then
+  echo "SKIP: $(cat "$locales/missing" 2>/dev/null || echo "the tests' German locale is not built")"
+  exit 77
+fi
+[ -f "$E2E_BUILD_DIR/locale/de/LC_MESSAGES/domavex.mo" ] || e2e_fail "the build folder has no German catalogue"
+
+# Runs a program in an environment of the locale variables given alone.
+in_locale() {
+  local settings=$1
+  shift
+  # shellcheck disable=SC2086 # the settings are words on purpose
+  env -i PATH="$PATH" LOCPATH="$locales" $settings "$@"
+}
+
+zul_help() { in_locale "$1" "$zul" --help | head -1; }
+zul_usage() { in_locale "$1" "$zul" 2>&1 >/dev/null | sed -n 2p; }
+domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
+
+de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-f] [-q|-v] DATEI..."
+en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-f] [-q|-v] FILE..."
+de_zul_usage="Weitere Informationen mit „zul --help“."
+en_zul_usage="Try 'zul --help' for more information."
+de_domavex_help="Aufruf: domavex [--help | --version]"
+en_domavex_help="Usage: domavex [--help | --version]"
+
+# settings | language expected
+cases=(
+  "LANG=de_DE.UTF-8|de"
+  "LC_ALL=de_DE.UTF-8 LANG=C|de"
+  "LANG=C.UTF-8 LC_MESSAGES=de_DE.UTF-8|de"
+  "LANG=C.UTF-8 LANGUAGE=de|de"
+  "LANG=de_DE.UTF-8 LANGUAGE=fr:de|de"
+  "LANG=C|en"
+  "LANG=de_DE.UTF-8 LC_ALL=C|en"
+  "LANG=de_DE.UTF-8 LC_MESSAGES=C.UTF-8|en"
+  "LANG=C LANGUAGE=de|en"
+  "LANG=de_DE.UTF-8 LANGUAGE=en|en"
+)
+for case in "${cases[@]}"; do
+  settings=${case%|*} language=${case#*|}
+  for message in zul_help zul_usage domavex_help; do
+    expected_name=${language}_$message
+    got=$($message "$settings")
+    [ "$got" = "${!expected_name}" ] ||
+      e2e_fail "$settings: $message is '$got', expected '${!expected_name}'"
+  done
+done
+
+# A usage error stays one: the same status in every language.
+in_locale LANG=de_DE.UTF-8 "$zul" encrypt 2>/dev/null
+code=$?
+[ "$code" = 2 ] || e2e_fail "a usage error under German: exit status $code, expected 2"
+
+for program in "$zul" "$E2E_PROGRAM"; do
+  wide=$(in_locale LANG=de_DE.UTF-8 "$program" --help | LC_ALL=C.UTF-8 grep -E '^.{80,}' || true)
+  [ -z "$wide" ] || e2e_fail "$(basename "$program") --help in German has lines of 80 columns or more: $wide"
+done
+echo "PASS: --help and the usage hint in German under a German locale, in English under C"
