@@ -23,7 +23,8 @@ TEST(TargetModes, NewTargetsTakeTheSourcesBitsAndReplacedOnesAreNarrowed) {
       {0600, std::nullopt, 0600}, {0640, std::nullopt, 0640},
       {0755, std::nullopt, 0644}, {std::nullopt, std::nullopt, 0600},
       {0600, 0666, 0600},         {0644, 0600, 0600},
-      {0640, 0755, 0751},         {std::nullopt, 0644, 0600},
+      {0640, 0755, 0640},         {std::nullopt, 0644, 0600},
+      {0600, 0777, 0600},         {0750, 0775, 0750},
   };
   for (const Case& c : cases) {
     const TargetModes modes = ModesForTarget(c.source, c.replaced);
@@ -54,6 +55,8 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
       {"ordinary source", 0644, std::nullopt, false, 0644},
       {"world-writable source, umask", 0666, std::nullopt, false, 0644},
       {"existing 0666 target narrowed", 0600, 0666, false, 0600},
+      {"existing 0777 target loses execute too", 0600, 0777, false, 0600},
+      {"execute the source has stays", 0750, 0755, false, 0750},
       {"standard input", 0644, std::nullopt, true, 0600},
   };
   for (const Case& c : cases) {
@@ -71,10 +74,11 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
     ASSERT_EQ(RunZul(folder.Path(), run).status, 0);
     EXPECT_EQ(ModeOf(folder.Path() / "a.txt.zul"), c.expected)
         << std::oct << ModeOf(folder.Path() / "a.txt.zul");
-    // And back: the plain file is as private as the encrypted one.
+    // And back: the plain file is as private as the encrypted one (a new
+    // file, so with the read and write bits alone).
     fs::remove(folder.Path() / "a.txt");
     ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", "a.txt.zul"}, {}}).status, 0);
-    EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected);
+    EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected & 0666);
   }
 }
 
