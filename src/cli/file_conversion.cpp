@@ -133,7 +133,8 @@ TargetPlace OpenTarget(ConversionRun& run, const Job& job, const StreamSource& s
   if (!existing && lookUp != ENOENT) throw TargetFailure(job.target, {lookUp, FileStep::Create});
   if (existing) RefuseSameFile(existing->identity, sourceStatus);
   if (const auto madeFrom = run.made.MadeFrom(job.target, existing)) {
-    throw Failure{Quoted(job.target) + " was just made from " + Quoted(*madeFrom)};
+    throw Failure{Quoted(job.target) + " was just made from " +
+                  Quoted(run.options.files[*madeFrom])};
   }
   if (existing && !existing->IsRegular()) {
     OpenExistingInPlace(run, job, *existing, encrypting, target);
@@ -226,7 +227,7 @@ Converted ConvertFile(ConversionRun& run, const Job& job) {
   FileIdentity made;
   if (place.newFile) OnTarget(job.target, [&] { made = target.Status().identity; });
   PutInPlace(run, job, place.replacing, target);
-  if (place.newFile) run.made.Add(job.target, made, job.source);
+  if (place.newFile) run.made.Add(job.file, job.target, made);
   return {plan.codingTypeUnused};
 }
 

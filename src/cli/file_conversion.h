@@ -13,6 +13,7 @@
 namespace domavex::cli {
 
 struct Job {
+  size_t file;         // its number among the run's FILEs
   std::string source;  // "-" for standard input
   std::string target;  // "-" for standard output
 };

@@ -1,10 +1,13 @@
 // The files one run has made so far, so that a later file of the same run
 // never replaces one of them: two sources with the same base name into one
-// folder, or a name that leads to a file just made. Looked up by hash, as
-// a run may make many thousands.
+// folder, or a name that leads to a file just made. A run may make many
+// thousands, so each is kept as its device and inode, a hash of its name
+// and the number of the FILE it came from; a name that hashes alike is
+// made again from that FILE to be sure.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,11 +18,15 @@ namespace domavex::cli {
 
 class MadeTargets {
  public:
-  void Add(const std::string& target, const FileIdentity& identity, const std::string& source);
-  // The source the target was made from in this run, when its name or the
-  // file the name leads to (existing) is one of those made.
-  std::optional<std::string> MadeFrom(const std::string& target,
-                                      const std::optional<FileStatus>& existing) const;
+  // targetOf gives the target name of the run's FILE with that number.
+  explicit MadeTargets(std::function<std::string(size_t)> targetOf)
+      : targetOf_(std::move(targetOf)) {}
+
+  void Add(size_t file, const std::string& target, const FileIdentity& identity);
+  // The number of the FILE the target was made from in this run, when its
+  // name or the file the name leads to (existing) is one of those made.
+  std::optional<size_t> MadeFrom(const std::string& target,
+                                 const std::optional<FileStatus>& existing) const;
 
  private:
   struct IdentityHash {
@@ -27,8 +34,9 @@ class MadeTargets {
       return std::hash<uint64_t>()(identity.inode * 31 + identity.device);
     }
   };
-  std::unordered_map<std::string, std::string> byName_;
-  std::unordered_map<FileIdentity, std::string, IdentityHash> byIdentity_;
+  std::function<std::string(size_t)> targetOf_;
+  std::unordered_multimap<size_t, uint32_t> byName_;
+  std::unordered_map<FileIdentity, uint32_t, IdentityHash> byIdentity_;
 };
 
 }  // namespace domavex::cli

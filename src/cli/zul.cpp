@@ -48,9 +48,9 @@ bool InfoOn(const Options& options, const std::string& file, EndSignals& signals
   return read && ours;
 }
 
-bool ConvertOne(ConversionRun& run, const std::string& file, bool intoFolder,
-                bool& codingTypeNoticed) {
-  Job job{file, {}};
+bool ConvertOne(ConversionRun& run, size_t number, bool intoFolder, bool& codingTypeNoticed) {
+  const std::string& file = run.options.files[number];
+  Job job{number, file, {}};
   return Guarded(run.options, file, [&] {
     job.target = TargetFor(run.options, file, intoFolder);
     const Converted converted = ConvertFile(run, job);
@@ -88,12 +88,15 @@ int RunZul(const Options& options, EndSignals& signals) {
   try {
     AlignedBlock block;
     if (!block.Allocate()) throw std::bad_alloc();
-    ConversionRun run{options, signals, block, showProgress, {}};
+    const auto targetOf = [&](size_t number) {
+      return TargetFor(options, options.files[number], intoFolder);
+    };
+    ConversionRun run{options, signals, block, showProgress, MadeTargets(targetOf)};
     bool codingTypeNoticed = false;
-    for (const std::string& file : options.files) {
+    for (size_t number = 0; number < options.files.size(); ++number) {
       const bool done = options.command == Command::Info
-                            ? InfoOn(options, file, signals, standardOutput)
-                            : ConvertOne(run, file, intoFolder, codingTypeNoticed);
+                            ? InfoOn(options, options.files[number], signals, standardOutput)
+                            : ConvertOne(run, number, intoFolder, codingTypeNoticed);
       allDone = allDone && done;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }
