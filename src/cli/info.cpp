@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cli/name_quoting.h"
 #include "cli/target_names.h"
 #include "format/coding_type.h"
 #include "format/header.h"
@@ -46,11 +47,13 @@ std::string DescribeFile(const std::string& path, EndSignals& signals, bool& our
   const size_t got = source.Read(header.data(), header.size(), signals);
   const HeaderFault fault = JudgeHeader(header.data(), got);
   ours = fault == HeaderFault::None;
-  if (!ours) return path + ": not a zul file: " + std::string(HeaderFaultReason(fault));
+  // Quoted, so that no name can split its line or act on a terminal.
+  const std::string name = Quoted(path);
+  if (!ours) return name + ": not a zul file: " + std::string(HeaderFaultReason(fault));
   const FileStatus status = source.Status();
   const int64_t plain =
       status.IsRegular() ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
-  return path + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
+  return name + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
          ", " + std::to_string(plain) + " bytes plain";
 }
 

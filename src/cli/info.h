@@ -8,8 +8,9 @@
 
 namespace domavex::cli {
 
-// The line for one file (without the newline); throws FileError when the
-// file cannot be read. ours tells whether it is a file of this format.
+// The line for one file (without the newline), its name quoted where it
+// holds control characters; throws FileError when the file cannot be read. ours tells whether it is
+// a file of this format.
 std::string DescribeFile(const std::string& path, EndSignals& signals, bool& ours);
 
 }  // namespace domavex::cli

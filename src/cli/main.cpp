@@ -1,21 +1,22 @@
 // zul: the DOMAVEX file format from the command line.
-#include <cstdio>
 #include <exception>
 
 #include "cli/options.h"
 #include "cli/zul.h"
 #include "platform/files/end_signals.h"
-#include "platform/files/stream_files.h"
+#include "platform/files/standard_streams.h"
 #include "platform/messages/messages.h"
 
 int main(int argc, char** argv) {
   using namespace domavex;
   using namespace domavex::cli;
+  // First of all, so that no file opened later (the message catalogue
+  // among them) takes a closed stream's number.
+  GuardStandardDescriptors();
   SetUpMessages();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (const auto* print = std::get_if<PrintAndExit>(&parsed)) {
-    std::fputs(print->text.c_str(), stdout);
-    return kAllDone;
+    return ReportWriteError(WriteStandardOutput(print->text), false) ? kSomeFailed : kAllDone;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     ReportUsageError(usage->message);

@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <string_view>
+#include <vector>
 
+#include "cli/name_quoting.h"
 #include "format/coding_type.h"
 #include "platform/messages/messages.h"
 #include "platform/text/for_translation.h"
@@ -62,6 +64,65 @@ std::optional<Command> CommandNamed(std::string_view name) {
 
 UsageError Usage(const std::string& message) { return {message}; }
 
+std::string OptionText(std::string_view option) { return Quoted(option, Quoting::Always); }
+
+// The long options that a word given as one ("--ver" of "--ver=x") may
+// stand for: the one it names in full, or every one it begins.
+std::vector<const option*> LongOptionsFor(std::string_view word) {
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  std::vector<const option*> matches;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) return {o};
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) matches.push_back(o);
+  }
+  return matches;
+}
+
+std::string Alternatives(const std::vector<const option*>& options) {
+  std::string text;
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) text += i + 1 == options.size() ? " or " : ", ";
+    text += std::string("--") + options[i]->name;
+  }
+  return text;
+}
+
+// getopt tells only the option's value, or 0 for a long option it cannot
+// place; the word it stopped at says which it was. A short option in the
+// middle of a group leaves the word before it there, which is then no
+// long option of that value.
+UsageError OptionMisfit(const char* word, int value) {
+  const std::string_view given = word != nullptr ? word : "";
+  if (given.starts_with("--")) {
+    const auto matches = LongOptionsFor(given);
+    const bool placed = matches.size() == 1 && matches.front()->val == value;
+    if (placed && value != 0 && given.find('=') != std::string_view::npos) {
+      return Usage("option " + OptionText(std::string("--") + matches.front()->name) +
+                   " does not take an argument");
+    }
+    const std::string_view name = given.substr(0, given.find('='));
+    if (value == 0 && matches.size() > 1) {
+      return Usage("option " + OptionText(name) + " is ambiguous: " + Alternatives(matches));
+    }
+    if (value == 0) return Usage("unknown option " + OptionText(name));
+  }
+  if (value == 0) return Usage("unknown option " + OptionText(given));
+  return Usage("unknown option " + OptionText(std::string("-") + static_cast<char>(value)));
+}
+
+// The same for an option whose value is missing.
+UsageError ValueMissing(const char* word, int value) {
+  const std::string_view given = word != nullptr ? word : "";
+  std::string name = std::string("-") + static_cast<char>(value);
+  if (given.starts_with("--")) {
+    const auto matches = LongOptionsFor(given);
+    if (matches.size() == 1 && matches.front()->val == value) {
+      name = std::string("--") + matches.front()->name;
+    }
+  }
+  return Usage("option " + OptionText(name) + " needs a value");
+}
+
 // The options that make sense only for some subcommands.
 std::optional<UsageError> CheckFits(const Options& options) {
   if (options.files.empty()) return Usage("no FILE given");
@@ -87,7 +148,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (first == "-h" || first == "--help") return PrintAndExit{Translated(kHelpText)};
   if (first == "--version") return PrintAndExit{std::string(kVersionText)};
   const auto command = CommandNamed(first);
-  if (!command) return Usage("unknown subcommand '" + std::string(first) + "'");
+  if (!command) return Usage("unknown subcommand " + Quoted(first, Quoting::Always));
 
   Options options;
   options.command = *command;
@@ -103,7 +164,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 't':
         options.codingType = ParseCodingType(optarg);
         if (!options.codingType)
-          return Usage("-t '" + std::string(optarg) + "': not a coding type A1 to A9");
+          return Usage("-t " + Quoted(optarg, Quoting::Always) + ": not a coding type A1 to A9");
         break;
       case 'd':
         options.directEntry = true;
@@ -125,12 +186,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case kVersionOption:
         return PrintAndExit{std::string(kVersionText)};
       case ':':
-        return Usage(std::string(args[optind - 1]) + " needs a value");
-      default: {
-        const std::string which = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                              : std::string(args[optind - 1]);
-        return Usage("unknown option " + which);
-      }
+        return ValueMissing(args[optind - 1], optopt);
+      default:
+        return OptionMisfit(args[optind - 1], optopt);
     }
   }
   for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);

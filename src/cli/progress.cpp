@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/files/stream_files.h"
+#include "platform/files/standard_streams.h"
 
 namespace domavex::cli {
 

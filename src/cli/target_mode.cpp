@@ -6,10 +6,10 @@ namespace domavex::cli {
 
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode) {
-  const uint32_t allowed =
+  const uint32_t passed =
       SourcePermissions(regularSourceMode.value_or(0), regularSourceMode.has_value());
-  if (!replacedMode) return {allowed, std::nullopt};
-  const uint32_t kept = NarrowedMode(*replacedMode, allowed);
+  if (!replacedMode) return {NewFileBits(passed), std::nullopt};
+  const uint32_t kept = NarrowedMode(*replacedMode, passed);
   return {kOwnerOnlyBits & kept, kept};
 }
 

@@ -14,9 +14,9 @@ struct TargetModes {
 
 // A new target takes its source's read and write bits, or 0600 when the
 // source is no regular file (standard input, a device). zul replaces a file
-// with a new one, which keeps the old file's mode less the read and write
-// bits the source lacks: created private, then given that mode before any
-// byte is written.
+// with a new one, which keeps the old file's mode less every permission bit
+// the source lacks, execute included: created private, then given that mode
+// before any byte is written.
 TargetModes ModesForTarget(std::optional<uint32_t> regularSourceMode,
                            std::optional<uint32_t> replacedMode);
 

@@ -8,17 +8,18 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool EndsWithSuffix(const std::string& name) {
-  return name.size() > kSuffix.size() && name.ends_with(kSuffix) &&
-         name[name.size() - kSuffix.size() - 1] != '/';
-}
-
 // The target's name beside the source, or in a folder when only the base
 // name is given.
 std::string RenamedFor(const Options& options, const std::string& name) {
   if (options.command == Command::Encrypt) return name + std::string(kSuffix);
-  if (!EndsWithSuffix(name)) throw Failure{"name does not end in .zul: give the target with -o"};
-  return name.substr(0, name.size() - kSuffix.size());
+  if (!name.ends_with(kSuffix)) {
+    throw Failure{"the name does not end in .zul: give the target with -o"};
+  }
+  const std::string stem = name.substr(0, name.size() - kSuffix.size());
+  if (stem.empty() || stem.ends_with('/')) {
+    throw Failure{"the name is empty without .zul: give the target with -o"};
+  }
+  return stem;
 }
 
 }  // namespace

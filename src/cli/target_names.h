@@ -11,13 +11,16 @@ namespace domavex::cli {
 inline constexpr const char* kStandardStream = "-";
 inline constexpr std::string_view kSuffix = ".zul";
 
-// A file that cannot be converted, with the reason zul reports.
+// A file that cannot be converted, with the reason zul reports. The
+// message is about the source unless it names another subject (standard
+// output, say).
 struct Failure {
   std::string reason;
+  std::string subject = {};
 };
 
 // Throws Failure when the name gives no target (decrypting a name without
-// ".zul", standard input into a folder).
+// ".zul" or with nothing before it, standard input into a folder).
 std::string TargetFor(const Options& options, const std::string& source, bool intoFolder);
 // The folder a path lies in, for its temporary file.
 std::string FolderOf(const std::string& path);

@@ -2,6 +2,8 @@
 // and the others go on.
 #pragma once
 
+#include <string>
+
 #include "cli/options.h"
 #include "platform/files/end_signals.h"
 
@@ -16,5 +18,8 @@ inline constexpr int kUsageError = 2;
 int RunZul(const Options& options, EndSignals& signals);
 
 void ReportUsageError(const std::string& message);
+// Reports what standard output refused (an error number; 0: nothing),
+// unless quiet; true when there was something.
+bool ReportWriteError(int error, bool quiet);
 
 }  // namespace domavex::cli

@@ -24,13 +24,16 @@ const std::string kShort = kAutoA3.substr(0, 79);
 
 using Files = std::map<std::string, std::string>;
 
+// What follows every usage error.
+const std::string kHint = "Try 'zul --help' for more information.\n";
+
 struct Case {
   const char* what;
   Files before;
   std::vector<std::string> args;
   std::optional<std::string> input;
   int status;
-  std::string errHas;              // empty: nothing on standard error
+  std::string errHas;  // in standard error; all of it when it ends a line; empty: nothing
   std::optional<std::string> out;  // standard output, when checked
   Files after;                     // every file in the folder afterwards
 };
@@ -156,9 +159,35 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
        {"decrypt", "geheim"},
        {},
        1,
-       "does not end in .zul",
+       "zul: geheim: the name does not end in .zul: give the target with -o\n",
        "",
        {{"geheim", kAutoA3}}},
+      {"decrypt a name that is nothing but .zul",
+       {{".zul", kAutoA3}},
+       {"decrypt", ".zul"},
+       {},
+       1,
+       "zul: .zul: the name is empty without .zul: give the target with -o\n",
+       "",
+       {{".zul", kAutoA3}}},
+      {"-t for automatic files is noted once, and they decrypt by their header",
+       {{"a.zul", kAutoA3}, {"b.zul", kAutoA3}},
+       {"decrypt", "-t", "A5", "a.zul", "b.zul"},
+       {},
+       0,
+       "zul: a.zul: -t is not needed: an automatic file names its coding type in its header\n",
+       "",
+       {{"a.zul", kAutoA3}, {"b.zul", kAutoA3}, {"a", kPlain}, {"b", kPlain}}},
+      {"a source of standard input is named so",
+       {},
+       {"decrypt", "-o", "k.txt", "-"},
+       kForeign,
+       1,
+       "zul: standard input: not a zul file: no ZUL mark\n",
+       "",
+       {}},
+      // Refused before anything is read or created: the refusal at the end,
+      // for a file that appeared meanwhile, has words of its own.
       {"existing target without -f",
        {{"a.txt", kPlain}, {"a.txt.zul", "alt"}},
        {"encrypt", "a.txt"},
@@ -266,7 +295,152 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
        {{"alt.zul", Encrypted("", 1, 1, 0, 1)}}},
       {"--help", {}, {"--help"}, {}, 0, "", std::nullopt, {}},
       {"--version", {}, {"--version"}, {}, 0, "", "zul (DOMAVEX) 2.01\n", {}},
-      {"unknown option", {}, {"encrypt", "-x", "a"}, {}, 2, "unknown option -x", "", {}},
+      {"unknown option",
+       {},
+       {"encrypt", "-x", "a"},
+       {},
+       2,
+       "zul: unknown option '-x'\n" + kHint,
+       "",
+       {}},
+      {"unknown option after a long one",
+       {},
+       {"encrypt", "--force", "-xv", "a"},
+       {},
+       2,
+       "zul: unknown option '-x'\n" + kHint,
+       "",
+       {}},
+      {"unknown long option", {}, {"encrypt", "--frob", "a"}, {}, 2, "'--frob'", "", {}},
+      {"--verbose=x",
+       {},
+       {"encrypt", "--verbose=x", "a"},
+       {},
+       2,
+       "zul: option '--verbose' does not take an argument\n" + kHint,
+       "",
+       {}},
+      {"--force=yes",
+       {},
+       {"encrypt", "--force=yes", "a"},
+       {},
+       2,
+       "zul: option '--force' does not take an argument\n" + kHint,
+       "",
+       {}},
+      {"--quiet=1, abbreviated",
+       {},
+       {"encrypt", "--qui=1", "a"},
+       {},
+       2,
+       "zul: option '--quiet' does not take an argument\n" + kHint,
+       "",
+       {}},
+      {"an ambiguous abbreviation",
+       {},
+       {"encrypt", "--ver", "a"},
+       {},
+       2,
+       "zul: option '--ver' is ambiguous: --verbose or --version\n" + kHint,
+       "",
+       {}},
+      {"no value for -t in a group",
+       {},
+       {"encrypt", "-ft"},
+       {},
+       2,
+       "option '-t' needs a value",
+       "",
+       {}},
+      {"no value for --type",
+       {},
+       {"decrypt", "--type"},
+       {},
+       2,
+       "option '--type' needs a value",
+       "",
+       {}},
+      {"an empty name is quoted",
+       {},
+       {"encrypt", ""},
+       {},
+       1,
+       "zul: '': No such file or directory\n",
+       "",
+       {}},
+      {"control characters in a name are quoted in -v",
+       {{"e\033[31mred", kPlain}},
+       {"encrypt", "-v", "-t", "A3", "e\033[31mred"},
+       {},
+       0,
+       "'e'$'\\033''[31mred' -> 'e'$'\\033''[31mred.zul'\n",
+       "",
+       {{"e\033[31mred", kPlain}, {"e\033[31mred.zul", kAutoA3}}},
+      {"... in an error line, and in the target named there",
+       {{"it's\r", kPlain}, {"it's\r.zul", "alt"}},
+       {"encrypt", "it's\r"},
+       {},
+       1,
+       "zul: 'it'\\''s'$'\\r': 'it'\\''s'$'\\r''.zul' exists (-f replaces it)\n",
+       "",
+       {{"it's\r", kPlain}, {"it's\r.zul", "alt"}}},
+      {"... of a file that is not there",
+       {},
+       {"encrypt", "a\nb"},
+       {},
+       1,
+       "zul: 'a'$'\\n''b': No such file or directory\n",
+       "",
+       {}},
+      {"... and in info, one line per file",
+       {{"a\nb.zul", kAutoA3},
+        {"\x9b"
+         "2J.zul",
+         kForeign}},
+       {"info", "a\nb.zul",
+        "\x9b"
+        "2J.zul"},
+       {},
+       1,
+       "",
+       "'a'$'\\n''b.zul': version 2.0, automatic, coding type A3, 43 bytes plain\n"
+       "$'\\233''2J.zul': not a zul file: no ZUL mark\n",
+       {{"a\nb.zul", kAutoA3},
+        {"\x9b"
+         "2J.zul",
+         kForeign}}},
+      {"two sources of one base name into a folder: the second is refused, -f or not",
+       {{"a/x", kPlain}, {"b/x", kOther}, {"out/.keep", ""}},
+       {"encrypt", "-v", "-f", "-t", "A3", "-o", "out", "a/x", "b/x"},
+       {},
+       1,
+       "a/x -> out/x.zul\nzul: b/x: out/x.zul was just made from a/x\n",
+       "",
+       {{"a/x", kPlain}, {"b/x", kOther}, {"out/.keep", ""}, {"out/x.zul", kAutoA3}}},
+      {"the target's folder is missing",
+       {{"p.txt", kPlain}},
+       {"encrypt", "-o", "missing/out.zul", "p.txt"},
+       {},
+       1,
+       "zul: p.txt: cannot create missing/out.zul: No such file or directory\n",
+       "",
+       {{"p.txt", kPlain}}},
+      {"an over-long target name",
+       {{"p.txt", kPlain}},
+       {"encrypt", "-o", std::string(300, 'n'), "p.txt"},
+       {},
+       1,
+       "zul: p.txt: cannot create " + std::string(300, 'n') + ": File name too long\n",
+       "",
+       {{"p.txt", kPlain}}},
+      {"a folder as target",
+       {{"p.txt", kPlain}, {"p.txt.zul/.keep", ""}},
+       {"encrypt", "-f", "p.txt"},
+       {},
+       1,
+       "zul: p.txt: p.txt.zul is a folder\n",
+       "",
+       {{"p.txt", kPlain}, {"p.txt.zul/.keep", ""}}},
       {"unknown subcommand", {}, {"scramble", "a"}, {}, 2, "unknown subcommand", "", {}},
       {"no FILE", {}, {"decrypt"}, {}, 2, "no FILE given", "", {}},
       {"info takes no -t",
@@ -295,8 +469,8 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
     }
     const ZulResult result = RunZul(folder.Path(), {c.args, c.input});
     EXPECT_EQ(result.status, c.status);
-    if (c.errHas.empty()) {
-      EXPECT_EQ(result.err, "");
+    if (c.errHas.empty() || c.errHas.ends_with('\n')) {
+      EXPECT_EQ(result.err, c.errHas);
     } else {
       EXPECT_NE(result.err.find(c.errHas), std::string::npos) << result.err;
     }
@@ -324,7 +498,7 @@ TEST(ZulCommandLine, FullDiskTargetFailsAndLeavesNothing) {
   const auto devBefore = NamesIn("/dev");
   const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-o", "/dev/full", "a.txt"}, {}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "zul: a.txt: /dev/full: No space left on device\n");
+  EXPECT_EQ(result.err, "zul: a.txt: cannot write /dev/full: No space left on device\n");
   EXPECT_EQ(NamesIn("/dev"), devBefore);
   EXPECT_EQ(FilesIn(folder.Path()), (Files{{"a.txt", big}}));
 }
@@ -340,9 +514,87 @@ TEST(ZulCommandLine, UnwritableTargetFolderFailsAndLeavesNothing) {
   fs::permissions(folder.Path() / "a.txt", fs::perms(0644));
   const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-o", "ro", "a.txt"}, {}, root});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "zul: a.txt: Permission denied\n");
+  EXPECT_EQ(result.err, "zul: a.txt: cannot create ro/a.txt.zul: Permission denied\n");
   EXPECT_TRUE(NamesIn(folder.Path() / "ro").empty());
   EXPECT_EQ(ReadWhole(folder.Path() / "a.txt"), kPlain);
+}
+
+// Standard output that takes nothing, closed standard streams, and standard
+// output that is the source itself: each a failure with its own line, and
+// the source left as it was.
+TEST(ZulCommandLine, StandardStreamsThatCannotBeUsed) {
+  struct StreamCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> outputTo;
+    std::vector<int> closed;
+    int status;
+    std::string err;
+  };
+  const std::string noSpace = "zul: write error: No space left on device\n";
+  const StreamCase cases[] = {
+      {"info into a full disk", {"info", "a.zul"}, "/dev/full", {}, 1, noSpace},
+      {"--help into a full disk", {"--help"}, "/dev/full", {}, 1, noSpace},
+      {"--version into a full disk", {"--version"}, "/dev/full", {}, 1, noSpace},
+      {"info with standard output closed",
+       {"info", "a.zul"},
+       {},
+       {1},
+       1,
+       "zul: write error: Bad file descriptor\n"},
+      {"-o - with standard output closed",
+       {"decrypt", "-o", "-", "a.zul"},
+       {},
+       {1},
+       1,
+       "zul: standard output: Bad file descriptor\n"},
+      {"- with standard input closed",
+       {"encrypt", "-o", "neu.zul", "-"},
+       {},
+       {0},
+       1,
+       "zul: standard input: Bad file descriptor\n"},
+      {"-o - into a full disk",
+       {"decrypt", "-o", "-", "a.zul"},
+       "/dev/full",
+       {},
+       1,
+       "zul: standard output: No space left on device\n"},
+      {"-o - appended to the source itself",
+       {"encrypt", "-o", "-", "a.zul"},
+       "a.zul",
+       {},
+       1,
+       "zul: a.zul: source and target are the same file\n"},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Quoted(c.args));
+    TempFolder folder;
+    WriteWhole(folder.Path() / "a.zul", kAutoA3);
+    ZulRun run{c.args, std::nullopt};
+    run.outputTo = c.outputTo;
+    run.closed = c.closed;
+    const ZulResult result = RunZul(folder.Path(), run);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"a.zul", kAutoA3}}))
+        << "nothing made, nothing changed";
+  }
+}
+
+// A name that leads to a file the run has just made is refused like the
+// name itself.
+TEST(ZulCommandLine, ALinkToAFileJustMadeIsRefused) {
+  TempFolder folder;
+  WriteWhole(folder.Path() / "a.txt", kPlain);
+  WriteWhole(folder.Path() / "b.txt", kOther);
+  fs::create_symlink("a.txt.zul", folder.Path() / "b.txt.zul");
+  const ZulResult result =
+      RunZul(folder.Path(), {{"encrypt", "-f", "-t", "A3", "a.txt", "b.txt"}, {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: b.txt: b.txt.zul was just made from a.txt\n");
+  EXPECT_EQ(ReadWhole(folder.Path() / "a.txt.zul"), kAutoA3);
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "b.txt.zul"));
 }
 
 }  // namespace

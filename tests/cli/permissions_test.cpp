@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "cli/target_mode.h"
 #include "zul_runner.h"
 
@@ -23,7 +25,8 @@ TEST(TargetModes, NewTargetsTakeTheSourcesBitsAndReplacedOnesAreNarrowed) {
       {0600, std::nullopt, 0600}, {0640, std::nullopt, 0640},
       {0755, std::nullopt, 0644}, {std::nullopt, std::nullopt, 0600},
       {0600, 0666, 0600},         {0644, 0600, 0600},
-      {0640, 0755, 0751},         {std::nullopt, 0644, 0600},
+      {0640, 0755, 0640},         {std::nullopt, 0644, 0600},
+      {0600, 0777, 0600},         {0750, 0775, 0750},
   };
   for (const Case& c : cases) {
     const TargetModes modes = ModesForTarget(c.source, c.replaced);
@@ -54,6 +57,8 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
       {"ordinary source", 0644, std::nullopt, false, 0644},
       {"world-writable source, umask", 0666, std::nullopt, false, 0644},
       {"existing 0666 target narrowed", 0600, 0666, false, 0600},
+      {"existing 0777 target loses execute too", 0600, 0777, false, 0600},
+      {"execute the source has stays", 0750, 0755, false, 0750},
       {"standard input", 0644, std::nullopt, true, 0600},
   };
   for (const Case& c : cases) {
@@ -71,10 +76,11 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
     ASSERT_EQ(RunZul(folder.Path(), run).status, 0);
     EXPECT_EQ(ModeOf(folder.Path() / "a.txt.zul"), c.expected)
         << std::oct << ModeOf(folder.Path() / "a.txt.zul");
-    // And back: the plain file is as private as the encrypted one.
+    // And back: the plain file is as private as the encrypted one (a new
+    // file, so with the read and write bits alone).
     fs::remove(folder.Path() / "a.txt");
     ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", "a.txt.zul"}, {}}).status, 0);
-    EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected);
+    EXPECT_EQ(ModeOf(folder.Path() / "a.txt"), c.expected & 0666);
   }
 }
 
@@ -93,6 +99,55 @@ TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(st.st_size, 86);
+}
+
+// What setfacl and getfacl say, or nothing when they fail.
+std::optional<std::string> Shell(const std::string& command) {
+  FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (out == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  return ::pclose(out) == 0 ? std::optional(text) : std::nullopt;
+}
+
+std::string AccessListOf(const fs::path& path) {
+  return Shell("getfacl --omit-header --no-effective '" + path.string() + "'").value_or("?");
+}
+
+// The owning group kept out, a named user let in: the target gives the
+// same and no more, new or replacing a file, and back again; a source
+// without a list gives a target without one, whatever its folder's
+// default list would add.
+TEST(TargetModes, ATargetGivesNoMoreThanItsSourcesAccessList) {
+  TempFolder folder;
+  WriteWhole(folder.Path() / "a.txt", "Inhalt");
+  fs::permissions(folder.Path() / "a.txt", fs::perms(0640));
+  if (!Shell("setfacl -m u:nobody:r--,g::--- '" + (folder.Path() / "a.txt").string() + "'")) {
+    GTEST_SKIP() << "setfacl is missing (package acl) or this file system keeps no access lists";
+  }
+  const std::string kept = "user::rw-\nuser:nobody:r--\ngroup::---\nmask::r--\nother::---\n\n";
+  ASSERT_EQ(AccessListOf(folder.Path() / "a.txt"), kept);
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "a.txt"}, {}}).status, 0);
+  EXPECT_EQ(AccessListOf(folder.Path() / "a.txt.zul"), kept) << "a new target";
+  ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", "-o", "b.txt", "a.txt.zul"}, {}}).status, 0);
+  EXPECT_EQ(AccessListOf(folder.Path() / "b.txt"), kept) << "and back";
+
+  // Replacing a 0604 file: its mode narrowed to 0600, the list with it.
+  WriteWhole(folder.Path() / "c.zul", "alt");
+  fs::permissions(folder.Path() / "c.zul", fs::perms(0604));
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "-o", "c.zul", "a.txt"}, {}}).status, 0);
+  EXPECT_EQ(AccessListOf(folder.Path() / "c.zul"),
+            "user::rw-\nuser:nobody:---\ngroup::---\nmask::---\nother::---\n\n");
+
+  fs::create_directory(folder.Path() / "geteilt");
+  ASSERT_TRUE(Shell("setfacl -d -m u:nobody:rw- '" + (folder.Path() / "geteilt").string() + "'"));
+  WriteWhole(folder.Path() / "d.txt", "Inhalt");
+  fs::permissions(folder.Path() / "d.txt", fs::perms(0640));
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-o", "geteilt", "d.txt"}, {}}).status, 0);
+  EXPECT_EQ(AccessListOf(folder.Path() / "geteilt/d.txt.zul"),
+            "user::rw-\ngroup::r--\nother::---\n\n")
+      << "nothing of the folder's default list";
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Runs the real zul in a folder of its own, with a given standard input,
-// and keeps what it wrote to standard output and standard error.
+// and keeps what it wrote to standard output and standard error; or starts
+// it fed through a pipe, for what happens while it runs.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +26,51 @@ struct ZulRun {
   std::vector<std::string> args;
   std::optional<std::string> input;  // standard input; /dev/null when none
   bool asNobody = false;             // run as user nobody (from root only)
+  // Standard output appended to this file (relative to the folder) instead
+  // of being kept; ZulResult::out is then empty.
+  std::optional<std::string> outputTo = {};
+  std::vector<int> closed = {};                         // standard descriptors closed at the start
+  std::vector<int> ignoredSignals = {};                 // ignored from the start, as nohup does
+  std::map<std::string, std::string> environment = {};  // added to the test's own
 };
 
+// Fails the test when zul has not ended within a minute.
 ZulResult RunZul(const std::filesystem::path& folder, const ZulRun& run);
+
+// Whether the process ends within the time, by the kernel's word (a
+// process descriptor that becomes readable), not by a fixed sleep.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds time);
+
+// zul started with its standard input on a pipe that the test writes.
+class ZulProcess {
+ public:
+  ZulProcess(const std::filesystem::path& folder, const ZulRun& run);
+  ~ZulProcess();  // ends it if it still runs
+  ZulProcess(const ZulProcess&) = delete;
+  ZulProcess& operator=(const ZulProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Writes all of bytes into the pipe: once it returns, zul has read all
+  // but what the pipe holds.
+  void Feed(const std::string& bytes);
+  // More than the pipe holds, so that zul has surely read and converted
+  // some of it, and has its target open; gives the count fed.
+  size_t FeedPastThePipe();
+  void CloseFeed();
+  void Signal(int signal) const;
+  // Waits for the end (closing the feed first).
+  ZulResult Wait();
+
+ private:
+  TempFolder io_;
+  pid_t pid_ = -1;
+  int feed_ = -1;
+};
+
+// The environment that preloads the fault library of the tests into zul
+// (with the sanitizer's runtime first in a sanitizer build), with the
+// library's settings added.
+std::map<std::string, std::string> WithFaults(std::map<std::string, std::string> settings);
 
 void WriteWhole(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadWhole(const std::filesystem::path& path);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A converted file is no more readable than the file it came from: a new
 # target takes its source's read and write bits (less the umask), an
-# existing one loses the bits its source lacks, and an ordinary 0644 file
-# gives an ordinary 0644 one.
+# existing one loses every bit its source lacks (execute too), and an
+# ordinary 0644 file gives an ordinary 0644 one.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
@@ -10,7 +10,7 @@ umask 022
 printf 'nur fuer mich\n' >privat.txt && chmod 600 privat.txt
 printf 'fuer die Gruppe\n' >gruppe.txt && chmod 640 gruppe.txt
 printf 'fuer alle\n' >offen.txt && chmod 644 offen.txt
-printf 'alter Inhalt\n' >alt.zul && chmod 666 alt.zul
+printf 'alter Inhalt\n' >alt.zul && chmod 777 alt.zul
 
 mode() { stat -c %a "$1"; }
 expect_mode() { [ "$(mode "$1")" = "$2" ] || e2e_fail "$1 has mode $(mode "$1"), expected $2"; }

@@ -28,6 +28,17 @@ class OtherTerminal {
   void Type(std::string_view line) const {
     ASSERT_EQ(::write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   }
+  // What was written to the terminal and not yet taken from its screen
+  // side, as the terminal passed it on (a newline as CR LF).
+  std::string Shown() const {
+    std::string shown;
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::fcntl(master_, F_SETFL, flags);
+    return shown;
+  }
 
  private:
   int master_;

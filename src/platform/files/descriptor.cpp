@@ -14,8 +14,10 @@ namespace {
 FileKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::Regular;
   if (S_ISDIR(mode)) return FileKind::Directory;
-  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FileKind::Stream;
-  return FileKind::Device;
+  if (S_ISFIFO(mode)) return FileKind::Pipe;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  return FileKind::CharacterDevice;
 }
 
 FileStatus StatusFrom(const struct stat& st) {
@@ -44,9 +46,12 @@ std::optional<FileStatus> StatusOf(int fd) {
   return StatusFrom(st);
 }
 
-std::optional<FileStatus> StatusOfPath(const std::string& path) {
+std::optional<FileStatus> StatusOfPath(const std::string& path, int* error) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
   return StatusFrom(st);
 }
 

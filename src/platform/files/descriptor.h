@@ -50,13 +50,15 @@ struct FileIdentity {
 enum class FileKind {
   Regular,
   Directory,
-  Stream,  // a named pipe or a socket
-  Device,  // a terminal or any other device
+  Pipe,
+  Socket,
+  CharacterDevice,  // a terminal, /dev/null and the like
+  BlockDevice,      // a disk or a part of one
 };
 
 struct FileStatus {
   FileIdentity identity;
-  FileKind kind = FileKind::Device;
+  FileKind kind = FileKind::CharacterDevice;
   uint32_t mode = 0;  // permission bits
   int64_t size = 0;
   uint32_t owner = 0;
@@ -65,12 +67,16 @@ struct FileStatus {
   uint64_t deviceNumber = 0;  // the device a device file stands for
   bool IsRegular() const { return kind == FileKind::Regular; }
   bool IsDirectory() const { return kind == FileKind::Directory; }
+  // Bytes that cannot be read from their start twice: a named pipe or a
+  // socket.
+  bool IsStream() const { return kind == FileKind::Pipe || kind == FileKind::Socket; }
 };
 
 // Nothing when the system cannot tell; errno then says why.
 std::optional<FileStatus> StatusOf(int fd);
-// Follows links; nothing when the name leads nowhere.
-std::optional<FileStatus> StatusOfPath(const std::string& path);
+// Follows links; nothing when the name leads nowhere, and then error (if
+// given) holds the system's error number.
+std::optional<FileStatus> StatusOfPath(const std::string& path, int* error = nullptr);
 
 // Not a regular file: a read or a write may have to wait for it.
 inline bool MayWait(const FileStatus& status) { return !status.IsRegular(); }

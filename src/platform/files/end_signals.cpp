@@ -13,25 +13,50 @@ namespace {
 
 constexpr int64_t kLookEvery = 5'000'000;  // nanoseconds
 
-sigset_t EndSet() {
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The end signals whose action is still the default: one the caller
+// ignored is left as it is, and is discarded when it comes.
+uint32_t HeardSignals() {
+  uint32_t heard = 0;
+  for (const int signal : kEndSignals) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    heard |= uint32_t{1} << signal;
+  }
+  return heard;
+}
+
+sigset_t SetOf(uint32_t signals) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
+  for (const int signal : kEndSignals) {
+    if ((signals & (uint32_t{1} << signal)) != 0) sigaddset(&set, signal);
+  }
   return set;
 }
 
 }  // namespace
 
-EndSignals::EndSignals() {
-  const sigset_t set = EndSet();
+EndSignals::EndSignals() : heard_(HeardSignals()) {
+  const sigset_t set = SetOf(heard_);
   sigprocmask(SIG_BLOCK, &set, nullptr);
   fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 EndSignals::~EndSignals() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+// A signal that came before is still pending, and ends the program here.
+EndSignals::Deliverable::Deliverable(const EndSignals& signals) : signals_(signals) {
+  const sigset_t set = SetOf(signals_.heard_);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+EndSignals::Deliverable::~Deliverable() {
+  const sigset_t set = SetOf(signals_.heard_);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 int EndSignals::Noted() {

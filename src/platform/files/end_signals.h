@@ -2,7 +2,9 @@
 // without a handler: they are blocked and read from a signal descriptor,
 // between blocks and while a read or write waits on a pipe or terminal.
 // So a signal never interrupts a half-done step, and the run can remove
-// what it created before it ends.
+// what it created before it ends. A signal that was ignored when the
+// program started (nohup, a shell's background job, trap '') stays
+// ignored: it is neither blocked nor read.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,24 @@ class EndSignals final : public FileWait {
   // came first.
   bool Wait(const FileReadiness& readiness) override;
 
+  // For a call that may wait with nothing to poll (opening a named pipe
+  // that nobody reads yet): while one lives, the end signals act as they
+  // did at the start, and one that comes ends the program at once. Only
+  // for a step that has created nothing yet.
+  class Deliverable {
+   public:
+    explicit Deliverable(const EndSignals& signals);
+    ~Deliverable();
+    Deliverable(const Deliverable&) = delete;
+    Deliverable& operator=(const Deliverable&) = delete;
+
+   private:
+    const EndSignals& signals_;
+  };
+
  private:
   bool WaitFor(int fd, short events);
+  uint32_t heard_;  // the end signals not ignored at the start, as 1 << number
   int fd_ = -1;
   int noted_ = 0;
   int64_t lastLook_ = 0;  // steady clock, nanoseconds

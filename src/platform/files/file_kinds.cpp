@@ -27,7 +27,7 @@ std::optional<uint64_t> TerminalDevice(int fd) {
 
 int StreamRefusal(const std::string& path) {
   const auto status = StatusOfPath(path);
-  return status && status->kind == FileKind::Stream ? ESPIPE : 0;
+  return status && status->IsStream() ? ESPIPE : 0;
 }
 
 int SourceRefusal(int fd) {
@@ -35,7 +35,7 @@ int SourceRefusal(int fd) {
   if (!status) return errno;
   if (status->IsDirectory()) return EISDIR;
   // Made a stream between the look at the name and the open.
-  if (status->kind == FileKind::Stream) return ESPIPE;
+  if (status->IsStream()) return ESPIPE;
   // Its bytes are the user's keys: the run would read them as data, and no
   // key would be left to stop it.
   if (IsProgramTerminal(fd)) return EBUSY;

@@ -3,12 +3,13 @@
 namespace domavex {
 
 uint32_t SourcePermissions(uint32_t sourceMode, bool regularFile) {
-  return regularFile ? sourceMode & kReadWriteBits : kOwnerOnlyBits;
+  return regularFile ? sourceMode & kPermissionBits : kOwnerOnlyBits;
 }
 
+uint32_t NewFileBits(uint32_t sourcePermissions) { return sourcePermissions & kReadWriteBits; }
+
 uint32_t NarrowedMode(uint32_t targetMode, uint32_t sourcePermissions) {
-  const uint32_t lacking = kReadWriteBits & ~sourcePermissions;
-  return targetMode & 07777 & ~lacking;
+  return targetMode & sourcePermissions & kPermissionBits;
 }
 
 }  // namespace domavex

@@ -95,10 +95,10 @@ int OpenForReading(const std::string& path) {
 
 // Opened without cutting it, so that an existing file can be narrowed first:
 // its old bytes were as readable as it was, the new ones may not be. A file
-// the open creates already has at most the bits given, and narrowing then
-// changes nothing. Gives the descriptor or -errno.
+// the open creates already has no more than its source's read and write
+// bits, and narrowing then changes nothing. Gives the descriptor or -errno.
 int OpenTarget(const std::string& path, uint32_t permissions) {
-  const int fd = Blocking(OpenNow(path, O_WRONLY | O_CREAT, permissions));
+  const int fd = Blocking(OpenNow(path, O_WRONLY | O_CREAT, NewFileBits(permissions)));
   if (fd < 0) return fd;
   const auto status = StatusOf(fd);
   int failure = status ? 0 : errno;

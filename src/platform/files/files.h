@@ -93,10 +93,11 @@ class InputFile {
   FileWait* wait_ = nullptr;
 };
 
-// Created or cut to 0 bytes. A new file is created with the given
-// permission bits (less the umask); an existing regular file keeps its
-// owner and mode, less the read and write bits that permissions lacks, and
-// is narrowed so before it is cut. Writes are buffered in blocks; Flush and
+// Created or cut to 0 bytes. permissions are what the source passes on
+// (see SourcePermissions): a new file is created with their read and write
+// bits (less the umask); an existing regular file keeps its owner and mode,
+// less every permission bit that permissions lacks, and is narrowed so
+// before it is cut. Writes are buffered in blocks; Flush and
 // Close write everything buffered. A write that cannot be completed throws
 // RunTimeError 101 (disk full) or the system's number.
 // The program's own terminal is refused (16) before anything is written

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
+
+#include "platform/files/file_access_list.h"
 
 namespace domavex {
 namespace {
@@ -17,12 +20,21 @@ namespace {
 // holds, so that a waiting write hears the end signals between them.
 constexpr size_t kWaitingWritePiece = size_t{64} << 10;
 
-[[noreturn]] void Fail(int errnoValue) { throw FileError{errnoValue}; }
+[[noreturn]] void Fail(int errnoValue, FileStep step) { throw FileError{errnoValue, step}; }
 
-FileStatus StatusOfDescriptor(int fd) {
+FileStatus StatusOfDescriptor(int fd, FileStep step) {
   const auto status = StatusOf(fd);
-  if (!status) Fail(errno);
+  if (!status) Fail(errno, step);
   return *status;
+}
+
+// Whether fd was opened for the given direction: a standard stream closed
+// at the start stands in opened the other way round.
+bool OpenFor(int fd, bool writing) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  const int mode = flags & O_ACCMODE;
+  return mode == O_RDWR || mode == (writing ? O_WRONLY : O_RDONLY);
 }
 
 // A name no other run picks: the process and the moment, tried again on
@@ -47,39 +59,44 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The folder's entries on the disk. A folder that cannot be opened for it
+// (one that may be written but not read) or a file system that cannot
+// sync folders is left as it is: the file itself is already synced.
+int SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int failure = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return failure;
+}
+
 }  // namespace
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
 
-bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
-// As far as standard error takes it: there is nowhere left to report a
-// failure.
-void WriteStandardError(const std::string& text) {
-  WriteAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr);
-}
-
 StreamSource::~StreamSource() = default;
 
 void StreamSource::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail(errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) Fail(errno, FileStep::Open);
   fd_ = Descriptor::Owned(fd);
-  status_ = StatusOfDescriptor(fd);
-  if (status_.IsDirectory()) Fail(EISDIR);
+  status_ = StatusOfDescriptor(fd, FileStep::Open);
+  if (status_.IsDirectory()) Fail(EISDIR, FileStep::Open);
   mayWait_ = MayWait(status_);
+  named_ = true;
   // Non-blocking only so that opening a pipe cannot hang (a regular file
   // ignores the flag); reads of a pipe wait through poll, where the end
   // signals are heard.
   if (mayWait_) {
-    if (const int failure = SetBlocking(fd, true)) Fail(failure);
+    if (const int failure = SetBlocking(fd, true)) Fail(failure, FileStep::Open);
   }
   if (status_.size >= kLargeFile) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void StreamSource::UseStandardInput() {
+  if (!OpenFor(STDIN_FILENO, false)) Fail(EBADF, FileStep::Open);
   fd_ = Descriptor::Borrowed(STDIN_FILENO);
-  status_ = StatusOfDescriptor(fd_.Get());
+  status_ = StatusOfDescriptor(fd_.Get(), FileStep::Open);
   mayWait_ = MayWait(status_);
 }
 
@@ -89,14 +106,27 @@ size_t StreamSource::Read(uint8_t* buffer, size_t count, EndSignals& signals) {
     if (mayWait_ && !signals.Wait({fd_.Get(), false})) throw EndRequested{signals.Noted()};
     const Transfer read = ReadSome(fd_.Get(), buffer + done, count - done);
     if (read.error == EAGAIN) continue;
-    if (read.error != 0) Fail(read.error);
+    if (read.error != 0) Fail(read.error, FileStep::Read);
     if (read.bytes == 0) break;
     done += read.bytes;
     // A regular file that gives less than asked is at its end: one read
     // fewer per small file.
     if (!mayWait_ && done < count) break;
   }
+  read_ += static_cast<int64_t>(done);
   return done;
+}
+
+bool StreamSource::ChangedWhileRead() const {
+  if (!named_ || !status_.IsRegular()) return false;
+  if (read_ != status_.size) return true;
+  const auto now = StatusOf(fd_.Get());
+  return now && now->size != status_.size;
+}
+
+std::optional<std::string> StreamSource::AccessList() const {
+  if (!named_ || !status_.IsRegular()) return std::nullopt;
+  return AccessListOf(fd_.Get());
 }
 
 StreamTarget::~StreamTarget() { Discard(); }
@@ -108,17 +138,36 @@ void StreamTarget::Discard() {
 }
 
 void StreamTarget::UseStandardOutput() {
+  if (!OpenFor(STDOUT_FILENO, true)) Fail(EBADF, FileStep::Open);
   fd_ = Descriptor::Borrowed(STDOUT_FILENO);
-  mayWait_ = MayWait(StatusOfDescriptor(fd_.Get()));
+  mayWait_ = MayWait(StatusOfDescriptor(fd_.Get(), FileStep::Open));
 }
 
-FileStatus StreamTarget::Status() const { return StatusOfDescriptor(fd_.Get()); }
+FileStatus StreamTarget::Status() const { return StatusOfDescriptor(fd_.Get(), FileStep::Open); }
 
-void StreamTarget::OpenInPlace(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) Fail(errno);
+bool StreamTarget::IsTerminal() const { return ::isatty(fd_.Get()) == 1; }
+
+// Opened without waiting first: a device opens at once, and so does a
+// named pipe that someone reads. One that nobody reads refuses (ENXIO)
+// and is then opened the waiting way, with the end signals deliverable,
+// as nothing is created yet that they would leave behind. Writes to it
+// stay non-blocking, so that they wait only through the end signals.
+FileStatus StreamTarget::OpenInPlace(const std::string& path, EndSignals& signals) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO &&
+      StatusOfPath(path).value_or(FileStatus{}).kind == FileKind::Pipe) {
+    const EndSignals::Deliverable deliverable(signals);
+    do {
+      fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && SetBlocking(fd, false) != 0) ::close(std::exchange(fd, -1));
+  }
+  if (fd < 0) Fail(errno, FileStep::Open);
   fd_ = Descriptor::Owned(fd);
-  mayWait_ = MayWait(StatusOfDescriptor(fd));
+  const FileStatus status = StatusOfDescriptor(fd, FileStep::Open);
+  mayWait_ = MayWait(status);
+  return status;
 }
 
 // Tried first: a file without a name in folder, which nothing can see and
@@ -126,13 +175,13 @@ void StreamTarget::OpenInPlace(const std::string& path) {
 // them gets a named temporary file instead.
 void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode) {
   const std::string place = folder.empty() ? std::string(".") : folder;
+  folder_ = place;
   const int unnamed = ::open(place.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     fd_ = Descriptor::Owned(unnamed);
     unnamed_ = true;
-    folder_ = place;
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    Fail(errno);
+    Fail(errno, FileStep::Create);
   } else {
     CreateNamed(place, mode);
   }
@@ -146,7 +195,11 @@ void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
     // cannot be kept either, the group bits were meant for another group.
     if (::fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) mode &= ~uint32_t{070};
   }
-  if (::fchmod(fd, mode) != 0) Fail(errno);
+  if (::fchmod(fd, mode) != 0) Fail(errno, FileStep::Create);
+}
+
+void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList) {
+  if (const int failure = LimitAccessList(fd_.Get(), sourceList)) Fail(failure, FileStep::Create);
 }
 
 void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {
@@ -154,7 +207,7 @@ void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {
     const std::string name = TemporaryName(folder, attempt);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST && attempt < 100) continue;
-    if (fd < 0) Fail(errno);
+    if (fd < 0) Fail(errno, FileStep::Create);
     fd_ = Descriptor::Owned(fd);
     temporary_ = name;
     return;
@@ -188,13 +241,14 @@ void StreamTarget::Write(const uint8_t* bytes, size_t count, EndSignals& signals
     }
     const Transfer write = WriteAll(fd_.Get(), bytes, piece, &signals);
     if (write.error == kWaitGaveUp) throw EndRequested{signals.Noted()};
-    if (write.error != 0) Fail(write.error);
+    if (write.error != 0) Fail(write.error, FileStep::Write);
     bytes += piece;
     count -= piece;
   }
 }
 
-void StreamTarget::Finish(const std::string& path, bool replace) {
+void StreamTarget::Finish(const std::string& path, bool replace, bool durable) {
+  if (durable && ::fsync(fd_.Get()) != 0) Fail(errno, FileStep::Write);
   if (unnamed_) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
@@ -207,15 +261,19 @@ void StreamTarget::Finish(const std::string& path, bool replace) {
       break;
     }
     if (!replace) failure = LinkUnnamed(path);
-    if (failure != 0) Fail(failure);
+    if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
-  if (const int failure = fd_.Close()) Fail(failure);
-  if (temporary_.empty()) return;
-  const int failure = replace ? (::rename(temporary_.c_str(), path.c_str()) == 0 ? 0 : errno)
-                              : RenameNoReplace(temporary_, path);
-  if (failure != 0) Fail(failure);
-  temporary_.clear();
+  if (const int failure = fd_.Close()) Fail(failure, FileStep::Write);
+  if (!temporary_.empty()) {
+    const int failure = replace ? (::rename(temporary_.c_str(), path.c_str()) == 0 ? 0 : errno)
+                                : RenameNoReplace(temporary_, path);
+    if (failure != 0) Fail(failure, FileStep::Create);
+    temporary_.clear();
+  }
+  if (durable) {
+    if (const int failure = SyncFolder(folder_)) Fail(failure, FileStep::Write);
+  }
 }
 
 }  // namespace domavex

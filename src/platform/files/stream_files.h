@@ -1,10 +1,11 @@
 // Files as a command-line tool streams them: a source read in blocks, a
 // target written in blocks, and a new target written under a temporary
 // name in its own folder and renamed into place only when it is complete.
-// Failures throw FileError with the system's error number; an end signal
-// heard while a pipe or terminal keeps a read or write waiting throws
-// EndRequested. Paths are the machine's own (UTF-8), as given. Beneath
-// it is the descriptor core both programs share (descriptor.h).
+// Failures throw FileError with the system's error number and the step
+// that failed; an end signal heard while a pipe or terminal keeps a read
+// or write waiting throws EndRequested. Paths are the machine's own
+// (UTF-8), as given. Beneath it is the descriptor core both programs share
+// (descriptor.h).
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,12 @@
 
 namespace domavex {
 
+// What a failed call was doing to its file.
+enum class FileStep { Open, Create, Read, Write };
+
 struct FileError {
   int errnoValue;
+  FileStep step = FileStep::Open;
 };
 struct EndRequested {
   int signal;
@@ -26,11 +31,6 @@ struct EndRequested {
 
 // The system's text for an error number.
 std::string ErrorText(int errnoValue);
-
-// Whether standard error is a terminal, for a progress display.
-bool StandardErrorIsTerminal();
-// Writes the bytes to standard error at once, as far as it takes them.
-void WriteStandardError(const std::string& text);
 
 class StreamSource {
  public:
@@ -40,16 +40,26 @@ class StreamSource {
   ~StreamSource();
 
   void Open(const std::string& path);  // a directory is refused with EISDIR
+  // Refused with EBADF when standard input was closed at the start.
   void UseStandardInput();
   // As the source was when it was opened.
   const FileStatus& Status() const { return status_; }
   // Up to count bytes; fewer only at the end of the source.
   size_t Read(uint8_t* buffer, size_t count, EndSignals& signals);
+  // For a regular file opened by name, once it has been read to its end:
+  // whether it ended before its size at the start, or is longer now, so
+  // that what was read matches no state of it.
+  bool ChangedWhileRead() const;
+  // The access list of a regular file opened by name (see
+  // file_access_list.h); nothing otherwise.
+  std::optional<std::string> AccessList() const;
 
  private:
   FileStatus status_;
   Descriptor fd_;
   bool mayWait_ = false;
+  bool named_ = false;
+  int64_t read_ = 0;
 };
 
 class StreamTarget {
@@ -59,23 +69,35 @@ class StreamTarget {
   StreamTarget& operator=(const StreamTarget&) = delete;
   ~StreamTarget();  // a temporary file not yet put in place is removed
 
+  // Refused with EBADF when standard output was closed at the start.
   void UseStandardOutput();
   FileStatus Status() const;
-  // An existing file that is no regular file (a device, a pipe): written
-  // where it is, as renaming onto it would replace the node itself.
-  void OpenInPlace(const std::string& path);
+  bool IsTerminal() const;
+  // An existing file that is no regular file (a device, a named pipe):
+  // written where it is, as renaming onto it would replace the node
+  // itself. A named pipe that nobody reads yet is waited for with the end
+  // signals deliverable, so that they end the program at once. Gives the
+  // status of what was opened, which may not be what the name led to a
+  // moment before.
+  FileStatus OpenInPlace(const std::string& path, EndSignals& signals);
   // A new file in folder, without a name or under a temporary one, created
   // with mode (less the umask).
   void CreateTemporary(const std::string& folder, uint32_t mode);
   // For a new file that is to replace replaced: its owner and group where
   // the system allows (a user cannot give a file away), then exactly mode.
   void TakeOverFrom(const FileStatus& replaced, uint32_t mode);
+  // For a new file: the source's access list narrowed to the file's mode,
+  // or none when the source has none (see LimitAccessList).
+  void LimitAccess(const std::optional<std::string>& sourceList);
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
   // Closes the file; a new one gets the name path, replacing an existing
-  // file only when replace is set (EEXIST otherwise).
-  void Finish(const std::string& path, bool replace);
+  // file only when replace is set (EEXIST otherwise). When durable, the
+  // file's bytes reach the disk before it takes the name, and the folder's
+  // new entry after: a crash then leaves the old file or the new one, never
+  // an empty or partial one in its place.
+  void Finish(const std::string& path, bool replace, bool durable);
 
  private:
   void Discard();

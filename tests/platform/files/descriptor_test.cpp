@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,25 +20,35 @@ TEST(FileStatus, KindAndIdentityOfEachSortOfFile) {
   test::WriteBytes(dir.Path("datei"), test::Bytes(3, 1));
   ASSERT_EQ(::link(dir.Path("datei").c_str(), dir.Path("zweiter_name").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.Path("rohr").c_str(), 0600), 0);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  dir.Path("dose").string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(socket);
   struct Case {
     std::string path;
     FileKind kind;
   };
   const Case cases[] = {{dir.Path("datei"), FileKind::Regular},
                         {dir.Path(""), FileKind::Directory},
-                        {dir.Path("rohr"), FileKind::Stream},
-                        {"/dev/null", FileKind::Device}};
+                        {dir.Path("rohr"), FileKind::Pipe},
+                        {dir.Path("dose"), FileKind::Socket},
+                        {"/dev/null", FileKind::CharacterDevice}};
   for (const Case& c : cases) {
     const auto status = StatusOfPath(c.path);
     ASSERT_TRUE(status) << c.path;
     EXPECT_EQ(status->kind, c.kind) << c.path;
     EXPECT_EQ(MayWait(*status), c.kind != FileKind::Regular) << c.path;
+    EXPECT_EQ(status->IsStream(), c.kind == FileKind::Pipe || c.kind == FileKind::Socket);
   }
   EXPECT_EQ(StatusOfPath(dir.Path("datei"))->size, 3);
   EXPECT_EQ(StatusOfPath(dir.Path("datei"))->links, 2u);
   EXPECT_EQ(StatusOfPath(dir.Path("datei"))->identity,
             StatusOfPath(dir.Path("zweiter_name"))->identity);
-  EXPECT_EQ(StatusOfPath(dir.Path("fehlt")), std::nullopt);
+  int error = 0;
+  EXPECT_EQ(StatusOfPath(dir.Path("fehlt"), &error), std::nullopt);
+  EXPECT_EQ(error, ENOENT);
 }
 
 struct Pipe {

@@ -431,23 +431,26 @@ TEST(FilePermissions, ATargetIsNeverMoreReadableThanItsSource) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0100600, true, 0, 0600},    {0100640, true, 0, 0640},
-      {0100644, true, 0, 0644},    {0100755, true, 0, 0644},     // read and write bits only
-      {0020666, false, 0, 0600},   {0010644, false, 0, 0600},    // a device, a pipe
-      {0100600, true, 0666, 0600}, {0100644, true, 0600, 0600},  // never widened
-      {0100640, true, 0755, 0751},  // execute bits stay       {0100604, true, 04666, 04604},
+      {0100600, true, 0, 0600},     {0100640, true, 0, 0640},
+      {0100644, true, 0, 0644},     {0100755, true, 0, 0644},     // a new file: read and write bits
+      {0020666, false, 0, 0600},    {0010644, false, 0, 0600},    // a device, a pipe
+      {0100600, true, 0666, 0600},  {0100644, true, 0600, 0600},  // never widened
+      {0100600, true, 0777, 0600},  {0100640, true, 0755, 0640},  // execute the source lacks
+      {0100755, true, 0751, 0751},  {0100711, true, 0777, 0711},  // execute the source has
+      {0104755, true, 06777, 0755}, {0020666, false, 0755, 0600},  // setuid, setgid; a device
   };
   for (const Case& c : cases) {
     const uint32_t permissions = SourcePermissions(c.sourceMode, c.regular);
     const uint32_t got =
-        c.existingTarget ? NarrowedMode(c.existingTarget, permissions) : permissions;
+        c.existingTarget ? NarrowedMode(c.existingTarget, permissions) : NewFileBits(permissions);
     EXPECT_EQ(got, c.expected) << std::oct << c.sourceMode << " onto " << c.existingTarget;
   }
 }
 
 // On a real file system: a new target gets the bits from its creation on,
-// less the umask; an existing one is narrowed before it is cut and keeps
-// its inode; a device's mode is left alone.
+// less the umask; an existing one is narrowed before it is cut (execute
+// bits its source lacks included) and keeps its inode; a device's mode is
+// left alone.
 TEST(OutputFile, CreateGivesTheSourcesPermissions) {
   test::TempFolder dir;
   const mode_t oldMask = ::umask(022);
@@ -462,7 +465,7 @@ TEST(OutputFile, CreateGivesTheSourcesPermissions) {
     EXPECT_EQ(modeOf(dir.Path("neu")), 0640u);
   }
   test::WriteBytes(dir.Path("alt"), Bytes(1000, 7));
-  ::chmod(dir.Path("alt").c_str(), 0666);
+  ::chmod(dir.Path("alt").c_str(), 0777);
   struct stat before {};
   ::stat(dir.Path("alt").c_str(), &before);
   {

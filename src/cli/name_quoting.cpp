@@ -1,0 +1,121 @@
+#include "cli/name_quoting.h"
+
+#include <cstdint>
+
+#include "cli/target_names.h"
+
+namespace domavex::cli {
+namespace {
+
+uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
+
+bool Continues(std::string_view text, size_t at) {
+  return at < text.size() && (ByteAt(text, at) & 0xC0) == 0x80;
+}
+
+// How many bytes the character at the start of text takes when it is
+// printable: 0 for a control character (C0, DEL or C1) or bytes that are
+// no well-formed UTF-8, which a terminal may take for something else.
+size_t PrintableLength(std::string_view text, size_t at) {
+  const uint8_t lead = ByteAt(text, at);
+  if (lead < 0x20 || lead == 0x7F) return 0;
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  for (size_t i = 1; i < length; ++i) {
+    if (!Continues(text, at + i)) return 0;
+  }
+  if (length == 0) return 0;
+  const uint8_t next = ByteAt(text, at + 1);
+  if (lead == 0xC2 && next < 0xA0) return 0;   // C1 controls
+  if (lead == 0xE0 && next < 0xA0) return 0;   // overlong
+  if (lead == 0xED && next >= 0xA0) return 0;  // surrogates
+  if (lead == 0xF0 && next < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && next >= 0x90) return 0;  // past U+10FFFF
+  return length;
+}
+
+bool NeedsQuoting(std::string_view name) {
+  if (name.empty()) return true;
+  for (size_t at = 0; at < name.size();) {
+    const size_t length = PrintableLength(name, at);
+    if (length == 0) return true;
+    at += length;
+  }
+  return false;
+}
+
+void AppendEscaped(std::string& out, uint8_t byte) {
+  switch (byte) {
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      break;
+  }
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+}  // namespace
+
+// Printable runs go in single quotes (a quote in them as '\''), each run
+// of other bytes in $'...' with C escapes.
+std::string Quoted(std::string_view name, Quoting when) {
+  if (when == Quoting::WhereNeeded && !NeedsQuoting(name)) return std::string(name);
+  if (name.empty()) return "''";
+  std::string out;
+  for (size_t at = 0; at < name.size();) {
+    if (PrintableLength(name, at) == 0) {
+      out += "$'";
+      for (; at < name.size() && PrintableLength(name, at) == 0; ++at) {
+        AppendEscaped(out, ByteAt(name, at));
+      }
+      out += '\'';
+      continue;
+    }
+    out += '\'';
+    for (size_t length; at < name.size() && (length = PrintableLength(name, at)) > 0;) {
+      if (name[at] == '\'') {
+        out += "'\\''";
+      } else {
+        out.append(name.substr(at, length));
+      }
+      at += length;
+    }
+    out += '\'';
+  }
+  return out;
+}
+
+std::string SourceName(std::string_view name) {
+  return name == kStandardStream ? std::string("standard input") : Quoted(name);
+}
+
+std::string TargetName(std::string_view name) {
+  return name == kStandardStream ? std::string("standard output") : Quoted(name);
+}
+
+}  // namespace domavex::cli

@@ -1,0 +1,181 @@
+// zul on file systems and disks that misbehave, stood in for by the fault
+// library preloaded into it: a file system without unnamed files, a full
+// disk, a read error, a source that changes while it is read, a file that
+// appears at the target meanwhile; and the calls that make a replacement
+// durable. Each fault is tried with unnamed temporary files and with the
+// named ones that zul falls back to.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "zul_runner.h"
+
+namespace domavex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOld = "der alte Inhalt";
+
+class ZulFaults : public ::testing::TestWithParam<bool> {
+ protected:
+  bool Named() const { return GetParam(); }
+  // The fault library's settings, with unnamed files refused when the
+  // named ones are tried.
+  std::map<std::string, std::string> Faults(std::map<std::string, std::string> settings) const {
+    if (Named()) settings["DOMAVEX_FAULT_NO_TMPFILE"] = "1";
+    return WithFaults(std::move(settings));
+  }
+  ZulResult Run(const std::vector<std::string>& args, std::map<std::string, std::string> settings) {
+    ZulRun run{args, std::nullopt};
+    run.environment = Faults(std::move(settings));
+    return RunZul(folder.Path(), run);
+  }
+  std::vector<std::string> Log() const {
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string InFolder(const std::string& name) const { return real.string() + "/" + name; }
+
+  TempFolder folder;
+  TempFolder logs;
+  const fs::path real = fs::canonical(folder.Path());
+  const fs::path log = logs.Path("calls");
+};
+
+// The position of the first line that starts with prefix, or the count.
+size_t Find(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<size_t>(std::find_if(lines.begin(), lines.end(),
+                                          [&](const auto& l) { return l.starts_with(prefix); }) -
+                             lines.begin());
+}
+
+TEST_P(ZulFaults, AReplacementReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+  WriteWhole(folder.Path("a.txt"), "Inhalt");
+  WriteWhole(folder.Path("a.txt.zul"), kOld);
+  ASSERT_EQ(Run({"encrypt", "-f", "a.txt"}, {{"DOMAVEX_FAULT_LOG", log}}).status, 0);
+  const auto calls = Log();
+  const size_t fileSynced = Find(calls, "fsync " + InFolder(Named() ? ".zul-" : "#"));
+  const size_t renamed = Find(calls, "rename " + InFolder(".zul-"));
+  const size_t folderSynced = static_cast<size_t>(
+      std::find(calls.begin(), calls.end(), "fsync " + real.string()) - calls.begin());
+  ASSERT_LT(renamed, calls.size()) << "renamed into place";
+  EXPECT_TRUE(calls[renamed].ends_with(" " + InFolder("a.txt.zul"))) << calls[renamed];
+  EXPECT_LT(fileSynced, renamed) << "the file synced before it takes the name";
+  EXPECT_GT(folderSynced, renamed) << "the folder synced after";
+  EXPECT_LT(folderSynced, calls.size());
+  EXPECT_EQ(calls.size(), 3u + (Named() ? 0 : 1)) << "and nothing else (a link first when unnamed)";
+
+  // A new target is no replacement: no sync, with -f or without.
+  fs::remove(log);
+  fs::remove(folder.Path("a.txt.zul"));
+  ASSERT_EQ(Run({"encrypt", "a.txt"}, {{"DOMAVEX_FAULT_LOG", log}}).status, 0);
+  ASSERT_EQ(Run({"encrypt", "-f", "-o", "b.zul", "a.txt"}, {{"DOMAVEX_FAULT_LOG", log}}).status, 0);
+  for (const auto& call : Log()) EXPECT_FALSE(call.starts_with("fsync")) << call;
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul", "b.zul"}));
+}
+
+TEST_P(ZulFaults, AFullDiskOrAReadErrorLeavesTheOldTargetAndNothingElse) {
+  const std::string big(size_t{3} << 20, 'z');
+  WriteWhole(folder.Path("a.txt"), big);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> settings;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"full disk",
+       {{"DOMAVEX_FAULT_DISK_BYTES", "100000"}},
+       "zul: a.txt: cannot write a.txt.zul: No space left on device\n"},
+      {"read error",
+       {{"DOMAVEX_FAULT_SOURCE", InFolder("a.txt")}, {"DOMAVEX_FAULT_READ_ERROR", "1"}},
+       "zul: a.txt: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWhole(folder.Path("a.txt.zul"), kOld);
+    const ZulResult result = Run({"encrypt", "-f", "a.txt"}, c.settings);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), kOld);
+    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul"}));
+  }
+}
+
+TEST_P(ZulFaults, SigtermLeavesTheOldTargetAndNothingElse) {
+  WriteWhole(folder.Path("a.zul"), kOld);
+  ZulRun run{{"encrypt", "-f", "-o", "a.zul", "-"}, std::nullopt};
+  run.environment = Faults({});
+  ZulProcess zul(folder.Path(), run);
+  zul.FeedPastThePipe();
+  const auto during = NamesIn(folder.Path());
+  EXPECT_EQ(during.size(), Named() ? 2u : 1u) << "a named temporary file only when refused";
+  if (Named() && during.size() == 2) {
+    EXPECT_TRUE(during[0].starts_with(".zul-")) << during[0];
+  }
+  zul.Signal(SIGTERM);
+  EXPECT_EQ(zul.Wait().status, 128 + SIGTERM);
+  EXPECT_EQ(ReadWhole(folder.Path("a.zul")), kOld);
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul"}));
+}
+
+TEST_P(ZulFaults, ASourceThatChangesWhileItIsReadFails) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string source;
+    std::string resizedTo;
+    bool replacing;
+  };
+  const std::string big(size_t{1} << 20, 'q');
+  const Case cases[] = {
+      {"cut short while encrypted", "encrypt", big, "1000", false},
+      {"grown while encrypted, replacing", "encrypt", std::string(1000, 'q'), "5000", true},
+      {"grown while decrypted", "decrypt", Encrypted("klein", 2, 0, 3, 3), "500", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here;
+    WriteWhole(here.Path("quelle.zul"), c.source);
+    if (c.replacing) WriteWhole(here.Path("ziel"), kOld);
+    ZulRun run{{c.command, "-f", "-o", "ziel", "quelle.zul"}, std::nullopt};
+    run.environment = Faults({{"DOMAVEX_FAULT_SOURCE", fs::canonical(here.Path()) / "quelle.zul"},
+                              {"DOMAVEX_FAULT_RESIZE", c.resizedTo}});
+    const ZulResult result = RunZul(here.Path(), run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zul: quelle.zul: changed while it was read\n");
+    EXPECT_EQ(fs::file_size(here.Path("quelle.zul")), std::stoull(c.resizedTo)) << "it did change";
+    std::vector<std::string> left{"quelle.zul"};
+    if (c.replacing) left.push_back("ziel");
+    EXPECT_EQ(NamesIn(here.Path()), left) << "no target, no temporary file";
+    if (c.replacing) {
+      EXPECT_EQ(ReadWhole(here.Path("ziel")), kOld);
+    }
+  }
+}
+
+// Checked once more when the new file takes its name: a file made there
+// during the conversion is kept, and said to have appeared.
+TEST_P(ZulFaults, AFileThatAppearsAtTheTargetMeanwhileIsKept) {
+  ZulRun run{{"encrypt", "-o", "t.zul", "-"}, std::nullopt};
+  run.environment = Faults({});
+  ZulProcess zul(folder.Path(), run);
+  zul.FeedPastThePipe();
+  WriteWhole(folder.Path("t.zul"), kOld);
+  const ZulResult result = zul.Wait();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "zul: standard input: t.zul appeared during the conversion (-f replaces it)\n");
+  EXPECT_EQ(ReadWhole(folder.Path("t.zul")), kOld);
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"t.zul"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, ZulFaults, ::testing::Values(false, true),
+                         [](const auto& named) { return named.param ? "Named" : "Unnamed"; });
+
+}  // namespace
+}  // namespace domavex::test

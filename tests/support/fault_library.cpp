@@ -1,0 +1,205 @@
+// A library the tests preload into zul to stand in for file systems and
+// disks that misbehave, and to see the calls that make a file durable.
+// Set through the environment:
+//   DOMAVEX_FAULT_NO_TMPFILE=1  opening with O_TMPFILE fails with EOPNOTSUPP,
+//                               as on a file system without unnamed files
+//   DOMAVEX_FAULT_LOG=PATH      appends a line to PATH for each fsync
+//                               ("fsync NAME"), rename ("rename FROM TO")
+//                               and link ("link FROM TO")
+//   DOMAVEX_FAULT_DISK_BYTES=N  writes to regular files fail with ENOSPC
+//                               once N bytes went to them in all
+//   DOMAVEX_FAULT_SOURCE=PATH   the file that the next two act on
+//   DOMAVEX_FAULT_READ_ERROR=1  each read of it after the first fails
+//                               with EIO
+//   DOMAVEX_FAULT_RESIZE=N      right after the first read of it, it is
+//                               cut or grown to N bytes
+// Everything else goes on to the C library unchanged.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+template <typename Function>
+Function* Next(const char* name) {
+  return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+const char* Setting(const char* name) {
+  const char* value = ::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string NameOf(int fd) {
+  char name[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), name, sizeof name - 1);
+  return length > 0 ? std::string(name, static_cast<size_t>(length)) : std::string();
+}
+
+// A path as the log shows it: from the root, without "./" before it.
+std::string NameAt(int folder, const char* path) {
+  if (path[0] == '/') return path;
+  std::string base;
+  if (folder == AT_FDCWD) {
+    char here[4096];
+    base = ::getcwd(here, sizeof here) != nullptr ? here : "";
+  } else {
+    base = NameOf(folder);
+  }
+  std::string_view rest = path;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  return base + "/" + std::string(rest);
+}
+
+void Log(const std::string& line) {
+  const char* path = Setting("DOMAVEX_FAULT_LOG");
+  if (path == nullptr) return;
+  static auto* realOpen = Next<int(const char*, int, ...)>("open");
+  static auto* realWrite = Next<ssize_t(int, const void*, size_t)>("write");
+  const int fd = realOpen(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string text = line + "\n";
+  realWrite(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+bool TmpfileRefused(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE && Setting("DOMAVEX_FAULT_NO_TMPFILE") != nullptr;
+}
+
+mode_t ModeArgument(int flags, va_list arguments) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
+             ? static_cast<mode_t>(va_arg(arguments, int))
+             : 0;
+}
+
+bool IsRegular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFaultSource(int fd) {
+  const char* source = Setting("DOMAVEX_FAULT_SOURCE");
+  return source != nullptr && NameOf(fd) == source;
+}
+
+int Refuse(int error) {
+  errno = error;
+  return -1;
+}
+
+size_t diskBytes = 0;
+int sourceReads = 0;
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(const char*, int, ...)>("open");
+  return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(const char*, int, ...)>("open64");
+  return real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(int, const char*, int, ...)>("openat");
+  return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(int, const char*, int, ...)>("openat64");
+  return real(folder, path, flags, mode);
+}
+
+int fsync(int fd) {
+  Log("fsync " + NameOf(fd));
+  static auto* real = Next<int(int)>("fsync");
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
+  static auto* real = Next<int(const char*, const char*)>("rename");
+  return real(from, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
+  static auto* real = Next<int(int, const char*, int, const char*, unsigned)>("renameat2");
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  Log("link " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
+  static auto* real = Next<int(const char*, const char*)>("link");
+  return real(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  Log("link " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
+  static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
+  const char* limit = Setting("DOMAVEX_FAULT_DISK_BYTES");
+  if (limit == nullptr || fd <= 2 || !IsRegular(fd)) return real(fd, bytes, count);
+  const size_t disk = std::strtoul(limit, nullptr, 10);
+  const size_t room = disk > diskBytes ? disk - diskBytes : 0;
+  if (room == 0) return Refuse(ENOSPC);
+  const ssize_t written = real(fd, bytes, std::min(count, room));
+  if (written > 0) diskBytes += static_cast<size_t>(written);
+  return written;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static auto* real = Next<ssize_t(int, void*, size_t)>("read");
+  if (!IsFaultSource(fd)) return real(fd, buffer, count);
+  if (sourceReads++ > 0 && Setting("DOMAVEX_FAULT_READ_ERROR") != nullptr) return Refuse(EIO);
+  const ssize_t got = real(fd, buffer, count);
+  if (sourceReads == 1) {
+    if (const char* size = Setting("DOMAVEX_FAULT_RESIZE")) {
+      ::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
+                 static_cast<off_t>(std::strtoll(size, nullptr, 10)));
+    }
+  }
+  return got;
+}
+
+}  // extern "C"
