@@ -37,9 +37,9 @@ void ShowWrongCodingType(Ui& ui) {
   WriteAt(ui, 1, 3, "NICHT berechtigt sind. Das Programm wird beendet und der");
   WriteAt(ui, 1, 4, "Inhalt der Datei gelöscht!"_cp);
   WaitForKey(ui);
-  // The file itself is emptied, so nothing about its mode changes.
+  // The file itself is emptied: its mode, execute bits included, stays.
   OutputFile emptied;
-  emptied.Create(program.conversion.form.cipherFileName, kReadWriteBits);
+  emptied.Create(program.conversion.form.cipherFileName, kPermissionBits);
   emptied.Close();
   CloseWindow(ui);
   CloseWindow(ui);

@@ -161,6 +161,8 @@ TEST_F(CodingPages, DirectEntryCountsNothingForFunctionAndEndKeys) {
 
 TEST_F(CodingPages, ThirdWrongEntryAcrossARestartEmptiesTheFileAndEnds) {
   StartDecryption(Encrypted(kPlain, 1, 3));
+  // Emptied where it is: its mode, execute bits included, stays.
+  std::filesystem::permissions(dir / "geheim.zul", std::filesystem::perms(0750));
   Type("a1");
   Enter();  // closes the first warning
   Type("a2");
@@ -182,6 +184,8 @@ TEST_F(CodingPages, ThirdWrongEntryAcrossARestartEmptiesTheFileAndEnds) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(screensBeforeKeys, std::vector<std::string>{"final box"});
   EXPECT_EQ(ReadFile("geheim.zul"), "");
+  EXPECT_EQ(std::filesystem::status(dir / "geheim.zul").permissions(),
+            std::filesystem::perms(0750));
   EXPECT_EQ(Row(1) + Row(12), std::string(160, ' '));
 }
 
