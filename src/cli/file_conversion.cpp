@@ -1,15 +1,17 @@
 #include "cli/file_conversion.h"
 
 #include <cerrno>
+#include <new>
+#include <utility>
 
 #include "cli/name_quoting.h"
-#include "cli/progress.h"
+#include "cli/skip_notes.h"
 #include "cli/target_mode.h"
-#include "cli/target_names.h"
 #include "format/cipher.h"
 #include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/stream_files.h"
+#include "platform/messages/messages.h"
 
 namespace domavex::cli {
 namespace {
@@ -55,15 +57,19 @@ Plan PlanEncryption(const Options& options) {
   return plan;
 }
 
+int FolderOf(const std::shared_ptr<const Folder>& folder) {
+  return folder ? folder->Descriptor() : kWorkingFolder;
+}
+
 // A failed step of the target names the target and what was being done:
 // the message itself is about the source. Standard output is its own
 // subject.
-Failure TargetFailure(const std::string& target, const FileError& error) {
-  if (target == kStandardStream) return {ErrorText(error.errnoValue), TargetName(target)};
-  const char* doing = error.step == FileStep::Create  ? "cannot create "
-                      : error.step == FileStep::Write ? "cannot write "
-                                                      : "cannot open ";
-  return {doing + Quoted(target) + ": " + ErrorText(error.errnoValue)};
+Failure TargetFailure(const std::string& target, int errnoValue, FileStep step) {
+  if (target == kStandardStream) return {ErrorText(errnoValue), TargetName(target)};
+  const char* doing = step == FileStep::Create  ? "cannot create "
+                      : step == FileStep::Write ? "cannot write "
+                                                : "cannot open ";
+  return {doing + Quoted(target) + ": " + ErrorText(errnoValue)};
 }
 
 template <typename Step>
@@ -71,7 +77,7 @@ void OnTarget(const std::string& target, Step step) {
   try {
     step();
   } catch (const FileError& error) {
-    throw TargetFailure(target, error);
+    throw TargetFailure(target, error.errnoValue, error.step);
   }
 }
 
@@ -88,23 +94,44 @@ void RefuseSameFile(const FileIdentity& target, const FileStatus& source) {
   if (target == source.identity) throw Failure{"source and target are the same file"};
 }
 
+// A name that leads to a file this run made or is making, other than by
+// the target's own claim (a link to it, say).
+void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& existing) {
+  const auto made = run.claims.MadeFor(existing);
+  if (!made) return;
+  const std::string from = *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
+  throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), from)};
+}
+
 // What an existing target that is no regular file becomes: a folder is
 // refused; a named pipe, a socket and a character device (a terminal,
 // /dev/null) are written where they are, as streams; a block device holds
-// a file system or someone's data, and is written only with -f.
-void OpenExistingInPlace(ConversionRun& run, const Job& job, const FileStatus& existing,
+// a file system or someone's data, and is written only with -f. In a
+// walked tree, or when the source is to go, only a regular file will do.
+void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileStatus& existing,
                          bool encrypting, StreamTarget& target) {
-  if (existing.IsDirectory()) throw Failure{Quoted(job.target) + " is a folder"};
+  if (existing.IsDirectory()) throw Failure{Quoted(task.targetShown) + " is a folder"};
+  if (task.walked || run.options.remove) {
+    throw Failure{
+        TranslatedFormat("%s exists and is not a regular file", Quoted(task.targetShown))};
+  }
   if (existing.kind == FileKind::BlockDevice && !run.options.force) {
-    throw Failure{Quoted(job.target) + " is a block device (-f writes to it)"};
+    throw Failure{Quoted(task.targetShown) + " is a block device (-f writes to it)"};
   }
   FileStatus opened;
-  OnTarget(job.target, [&] { opened = target.OpenInPlace(job.target, run.signals); });
+  OnTarget(task.targetShown, [&] {
+    opened = target.OpenInPlace(FolderOf(task.targetFolder), task.targetName, run.signals);
+  });
   if (opened.identity != existing.identity) {
-    throw Failure{Quoted(job.target) + " changed while it was opened"};
+    throw Failure{Quoted(task.targetShown) + " changed while it was opened"};
   }
-  RefuseTerminal(encrypting, job.target, target);
+  RefuseTerminal(encrypting, task.targetShown, target);
 }
+
+// An existing target found by a walk is left without a line of its own,
+// unless -v asks for one: a second run over a tree would otherwise write a
+// line for each of its files.
+struct ExistingLeft {};
 
 // Where the target's bytes go: a new file (which may replace one), or a
 // stream or device written where it is.
@@ -113,43 +140,71 @@ struct TargetPlace {
   bool replacing = false;
 };
 
+// Keeps the file being made known to the run as one of its own until it is
+// in place, and forgets it when it is not.
+class MakingMark {
+ public:
+  MakingMark(RunClaims& claims, const FileIdentity& file, const RunClaims::Entry* claim)
+      : claims_(claims), file_(file) {
+    claims_.Making(file_, claim);
+  }
+  ~MakingMark() {
+    if (!kept_) claims_.NotMaking(file_);
+  }
+  MakingMark(const MakingMark&) = delete;
+  MakingMark& operator=(const MakingMark&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  RunClaims& claims_;
+  FileIdentity file_;
+  bool kept_ = false;
+};
+
 // Opens the target so that nothing is replaced that may not be: never the
 // source, never a file this run made, an existing file only with -f, and a
 // new file under a temporary name with no more access than the source
 // gives.
-TargetPlace OpenTarget(ConversionRun& run, const Job& job, const StreamSource& source,
-                       bool encrypting, StreamTarget& target) {
+TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
+                       bool encrypting, StreamTarget& target, std::optional<MakingMark>& making) {
   const FileStatus& sourceStatus = source.Status();
-  if (job.target == kStandardStream) {
-    OnTarget(job.target, [&] {
+  if (task.targetName == kStandardStream) {
+    OnTarget(task.targetName, [&] {
       target.UseStandardOutput();
       RefuseSameFile(target.Status().identity, sourceStatus);
     });
-    RefuseTerminal(encrypting, job.target, target);
+    RefuseTerminal(encrypting, task.targetName, target);
     return {};
   }
+  if (task.targetFolderError != 0) {
+    throw TargetFailure(task.targetShown, task.targetFolderError, FileStep::Create);
+  }
+  const int folder = FolderOf(task.targetFolder);
   int lookUp = 0;
-  const auto existing = StatusOfPath(job.target, &lookUp);
-  if (!existing && lookUp != ENOENT) throw TargetFailure(job.target, {lookUp, FileStep::Create});
-  if (existing) RefuseSameFile(existing->identity, sourceStatus);
-  if (const auto madeFrom = run.made.MadeFrom(job.target, existing)) {
-    throw Failure{Quoted(job.target) + " was just made from " +
-                  Quoted(run.options.files[*madeFrom])};
+  const auto existing = StatusAt(folder, task.targetName, true, &lookUp);
+  if (!existing && lookUp != ENOENT) {
+    throw TargetFailure(task.targetShown, lookUp, FileStep::Create);
+  }
+  if (existing) {
+    RefuseSameFile(existing->identity, sourceStatus);
+    RefuseMade(run, task, existing->identity);
   }
   if (existing && !existing->IsRegular()) {
-    OpenExistingInPlace(run, job, *existing, encrypting, target);
+    OpenExistingInPlace(run, task, *existing, encrypting, target);
     return {};
   }
   if (existing && !run.options.force) {
-    throw Failure{Quoted(job.target) + " exists (-f replaces it)"};
+    if (task.walked && !run.options.verbose) throw ExistingLeft{};
+    throw Failure{Quoted(task.targetShown) + " exists (-f replaces it)"};
   }
   // Standard input counts as a stream even when it is redirected from a file.
-  const bool regularSource = sourceStatus.IsRegular() && job.source != kStandardStream;
+  const bool regularSource = sourceStatus.IsRegular() && task.sourceName != kStandardStream;
   const TargetModes modes =
       ModesForTarget(regularSource ? std::optional(sourceStatus.mode) : std::nullopt,
                      existing ? std::optional(existing->mode) : std::nullopt);
-  OnTarget(job.target, [&] {
-    target.CreateTemporary(FolderOf(job.target), modes.create);
+  OnTarget(task.targetShown, [&] {
+    target.CreateTemporary(folder, modes.create);
+    making.emplace(run.claims, target.Status().identity, task.claim);
     if (existing) target.TakeOverFrom(*existing, *modes.exact);
     target.LimitAccess(source.AccessList());
   });
@@ -162,25 +217,22 @@ TargetPlace OpenTarget(ConversionRun& run, const Job& job, const StreamSource& s
 // The header goes out inside the first block when encrypting, and the
 // first block is short by a header when decrypting, so that later blocks
 // are read and written at offsets that are multiples of the block size.
-void CopyConverted(const Plan& plan, StreamSource& source, StreamTarget& target,
-                   const std::string& targetName, uint8_t* block, EndSignals& signals,
-                   Progress& progress) {
+void CopyConverted(ConversionRun& run, const Plan& plan, StreamSource& source, StreamTarget& target,
+                   const std::string& targetShown, uint8_t* block) {
   size_t lead = 0;
   size_t room = kBlockSize - kHeaderSize;
   if (plan.encrypting) {
     std::copy(plan.header.begin(), plan.header.end(), block);
     lead = kHeaderSize;
   }
-  int64_t done = 0;
   for (;;) {
-    const size_t got = source.Read(block + lead, room, signals);
+    const size_t got = source.Read(block + lead, room, run.signals);
     ConvertBlock(block + lead, got, plan.variant, plan.encrypting);
     if (lead + got > 0) {
-      OnTarget(targetName, [&] { target.Write(block, lead + got, signals); });
+      OnTarget(targetShown, [&] { target.Write(block, lead + got, run.signals); });
     }
-    done += static_cast<int64_t>(got);
-    progress.Update(done);
-    if (signals.Noted() != 0) throw EndRequested{signals.Noted()};
+    run.output.BytesDone(static_cast<int64_t>(got));
+    if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
     if (got < room) return;
     lead = 0;
     room = kBlockSize;
@@ -188,47 +240,123 @@ void CopyConverted(const Plan& plan, StreamSource& source, StreamTarget& target,
 }
 
 // A new file is put in place without replacing what appeared at its name
-// during the run, unless -f allows it; one that replaces a file reaches
-// the disk before it takes the name.
-void PutInPlace(ConversionRun& run, const Job& job, bool replacing, StreamTarget& target) {
+// during the run, unless -f allows it; one that replaces a file, or whose
+// source is to go, reaches the disk before it takes the name and its
+// folder's entry after.
+void PutInPlace(ConversionRun& run, const FileTask& task, bool replacing, StreamTarget& target) {
   try {
-    target.Finish(job.target, run.options.force, replacing);
+    target.Finish(task.targetName, run.options.force, replacing || run.options.remove);
   } catch (const FileError& error) {
     if (error.errnoValue == EEXIST) {
-      throw Failure{Quoted(job.target) + " appeared during the conversion (-f replaces it)"};
+      throw Failure{Quoted(task.targetShown) + " appeared during the conversion (-f replaces it)"};
     }
-    throw TargetFailure(job.target, error);
+    throw TargetFailure(task.targetShown, error.errnoValue, error.step);
+  }
+}
+
+// Only the file that was converted goes, under the name it was read by:
+// never a link to it, nor a file put at that name meanwhile.
+void RemoveConvertedSource(const FileTask& task, const FileStatus& source) {
+  int error = 0;
+  switch (
+      domavex::RemoveSource(FolderOf(task.sourceFolder), task.sourceName, source.identity, error)) {
+    case Removal::Done:
+      return;
+    case Removal::Changed:
+      throw Failure{Translated("converted, but not removed: the name no longer leads to it")};
+    case Removal::Failed:
+      throw Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(error))};
+  }
+}
+
+// A walked file that is no longer a regular file when it is opened is
+// skipped as it would have been had it been so when its folder was read.
+struct Skipped {
+  FileKind kind;
+};
+
+void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) {
+  if (task.sourceName == kStandardStream) {
+    source.UseStandardInput();
+    return;
+  }
+  // A walk follows no link, and takes regular files alone.
+  source.OpenAt(FolderOf(task.sourceFolder), task.sourceName, !task.walked);
+  if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
+  if (const auto made = run.claims.MadeFor(source.Status().identity)) {
+    const std::string from = *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
+    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again", from)};
+  }
+}
+
+// What a conversion tells besides that it succeeded.
+struct Converted {
+  bool codingTypeUnused = false;  // -t given for an automatic file
+};
+
+Converted ConvertFile(ConversionRun& run, const FileTask& task, uint8_t* block) {
+  StreamSource source;
+  OpenSource(run, task, source);
+  const FileStatus sourceStatus = source.Status();
+  const Plan plan = run.options.command == Command::Encrypt
+                        ? PlanEncryption(run.options)
+                        : PlanDecryption(run.options, source, block, run.signals);
+  StreamTarget target;
+  std::optional<MakingMark> making;
+  const TargetPlace place = OpenTarget(run, task, source, plan.encrypting, target, making);
+  std::optional<int64_t> size;
+  if (sourceStatus.IsRegular()) {
+    size = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
+  }
+  run.output.FileStarted(size);
+  CopyConverted(run, plan, source, target, task.targetShown, block);
+  if (source.ChangedWhileRead()) throw Failure{"changed while it was read"};
+  PutInPlace(run, task, place.replacing, target);
+  if (making) making->Keep();
+  if (run.options.remove && place.newFile) RemoveConvertedSource(task, sourceStatus);
+  return {plan.codingTypeUnused};
+}
+
+void Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
+  if (!block.Allocate()) throw std::bad_alloc();
+  const Converted converted = ConvertFile(run, task, block.data());
+  if (converted.codingTypeUnused && !run.codingTypeNoticed.exchange(true)) {
+    run.output.Failure(SourceName(task.sourceShown),
+                       "-t is not needed: an automatic file names its coding type in its header");
+  }
+  if (run.options.verbose) {
+    run.output.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));
   }
 }
 
 }  // namespace
 
-Converted ConvertFile(ConversionRun& run, const Job& job) {
-  StreamSource source;
-  if (job.source == kStandardStream) {
-    source.UseStandardInput();
-  } else {
-    source.Open(job.source);
+void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
+  if (task.note) return run.output.Line(*task.note);
+  const auto fail = [&](const std::string& subject, const std::string& reason) {
+    run.failed = true;
+    run.output.Failure(subject, reason);
+  };
+  if (task.refusal) {
+    const Failure& refusal = *task.refusal;
+    return fail(refusal.subject.empty() ? SourceName(task.sourceShown) : refusal.subject,
+                refusal.reason);
   }
-  const FileStatus sourceStatus = source.Status();
-  uint8_t* const block = run.block.data();
-  const Plan plan = run.options.command == Command::Encrypt
-                        ? PlanEncryption(run.options)
-                        : PlanDecryption(run.options, source, block, run.signals);
-  StreamTarget target;
-  const TargetPlace place = OpenTarget(run, job, source, plan.encrypting, target);
-  std::optional<int64_t> total;
-  if (sourceStatus.IsRegular()) {
-    total = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
+  try {
+    Convert(run, task, block);
+  } catch (const Failure& failure) {
+    fail(failure.subject.empty() ? SourceName(task.sourceShown) : failure.subject, failure.reason);
+  } catch (const FileError& error) {
+    fail(SourceName(task.sourceShown), ErrorText(error.errnoValue));
+  } catch (const Skipped& skipped) {
+    if (run.options.verbose) run.output.Line(SkippedLine(task.sourceShown, skipped.kind));
+  } catch (const ExistingLeft&) {
+    run.failed = true;
+    run.existingLeft.fetch_add(1, std::memory_order_relaxed);
+  } catch (const std::bad_alloc&) {
+    fail(SourceName(task.sourceShown), ErrorText(ENOMEM));
   }
-  Progress progress(Quoted(job.source), total, run.showProgress);
-  CopyConverted(plan, source, target, job.target, block, run.signals, progress);
-  if (source.ChangedWhileRead()) throw Failure{"changed while it was read"};
-  FileIdentity made;
-  if (place.newFile) OnTarget(job.target, [&] { made = target.Status().identity; });
-  PutInPlace(run, job, place.replacing, target);
-  if (place.newFile) run.made.Add(job.file, job.target, made);
-  return {plan.codingTypeUnused};
+  run.output.FileDone();
 }
 
 }  // namespace domavex::cli

@@ -1,41 +1,59 @@
 // Encrypting or decrypting one file from the command line: the header
 // checked before anything is created, the target written under a
-// temporary name and put in place only when complete.
+// temporary name and put in place only when complete, and with --remove
+// the source removed once the target is on the disk. Any of a run's jobs
+// converts any of its files.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "cli/made_targets.h"
 #include "cli/options.h"
-#include "platform/files/descriptor.h"
+#include "cli/run_claims.h"
+#include "cli/run_output.h"
+#include "cli/target_names.h"
 #include "platform/files/end_signals.h"
+#include "platform/files/folders.h"
 
 namespace domavex::cli {
 
-struct Job {
-  size_t file;         // its number among the run's FILEs
-  std::string source;  // "-" for standard input
-  std::string target;  // "-" for standard output
+// One file of a run, as the command line names it or a walk finds it; or
+// a line the walk has for its place among them (a file skipped, a folder
+// that failed), so that one job writes everything in the order found.
+struct FileTask {
+  size_t file = 0;                             // the number of the FILE it comes from
+  bool walked = false;                         // found in a folder rather than named
+  std::shared_ptr<const Folder> sourceFolder;  // nothing: the working folder
+  std::string sourceName;                      // in it; "-": standard input
+  std::shared_ptr<const Folder> targetFolder;  // nothing: the working folder
+  int targetFolderError = 0;                   // the target's folder could not be opened
+  std::string targetName;                      // in it; "-": standard output
+  // The paths that messages show, from the working folder.
+  std::string sourceShown;
+  std::string targetShown;
+  const RunClaims::Entry* claim = nullptr;  // the target's
+  std::optional<std::string> note;          // a line for -v instead of a conversion
+  std::optional<Failure> refusal;           // a failure found by the walk instead
 };
 
 // What the files of one run share.
 struct ConversionRun {
   const Options& options;
   EndSignals& signals;
-  const AlignedBlock& block;  // allocated once for all the files
-  bool showProgress;
-  MadeTargets made;
+  RunOutput& output;
+  RunClaims& claims;
+  std::atomic<bool> failed{false};
+  std::atomic<bool> codingTypeNoticed{false};  // "-t is not needed" said once
+  // Targets found by a walk that exist, left without a line of their own.
+  std::atomic<int64_t> existingLeft{0};
 };
 
-// What a conversion tells besides that it succeeded.
-struct Converted {
-  bool codingTypeUnused = false;  // -t given for an automatic file
-};
-
-// Converts the job's file and adds the file it made to run.made. Throws
-// Failure with the reason when the file cannot be converted; FileError
-// when its source cannot be read; EndRequested when an end signal came
-// (the target is then gone).
-Converted ConvertFile(ConversionRun& run, const Job& job);
+// Does the task: converts its file, or writes its line. Reports every
+// failure on its own line, and notes it in run.failed. Throws
+// EndRequested when an end signal came (the target is then gone).
+void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block);
 
 }  // namespace domavex::cli

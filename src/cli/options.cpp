@@ -18,8 +18,10 @@ namespace {
 constexpr std::string_view kVersionText = "zul (DOMAVEX) " DOMAVEX_VERSION "\n";
 
 constexpr const char* kHelpText = ForTranslation(
-    "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-f] [-q|-v] FILE...\n"
-    "       zul decrypt [-t TYPE] [-o OUT] [-f] [-q|-v] FILE...\n"
+    "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
+    "                   [--remove] FILE...\n"
+    "       zul decrypt [-t TYPE] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
+    "                   [--remove] FILE...\n"
     "       zul info FILE...\n"
     "\n"
     "Encrypts and decrypts files in the DOMAVEX format (an 80-byte header,\n"
@@ -31,23 +33,36 @@ constexpr const char* kHelpText = ForTranslation(
     "                    needs the coding type\n"
     "  -o, --output OUT  the target; a folder when several FILEs are given\n"
     "                    or OUT is a folder; - is standard output\n"
+    "  -r, --recursive   convert the regular files in folders among the FILEs\n"
+    "                    and in their subfolders (with -o mirrored under OUT);\n"
+    "                    symbolic links and special files are skipped\n"
+    "  -S, --suffix SUF  the ending of encrypted files' names instead of .zul\n"
+    "  -j, --jobs N      convert up to N files at once (default: the number of\n"
+    "                    processors, at most 8)\n"
     "  -f, --force       replace an existing target\n"
+    "      --remove      remove each source once its target is safely on disk\n"
     "  -q, --quiet       no progress display and no messages, exit status only\n"
-    "  -v, --verbose     name each file as it is done\n"
+    "  -v, --verbose     name each file as it is done, and each one skipped\n"
     "  -h, --help        this text\n"
     "      --version     the version\n"
     "\n"
     "Without -o, encrypt writes FILE.zul and decrypt removes a trailing .zul.\n"
-    "FILE - is standard input. Exit status: 0 all done, 1 a file failed,\n"
-    "2 usage error.\n");
+    "encrypt leaves names that end in the suffix alone, and decrypt -r takes\n"
+    "only those. FILE - is standard input. Exit status: 0 all done, 1 a file\n"
+    "failed or was refused, 2 usage error.\n");
 
 constexpr int kVersionOption = 256;
+constexpr int kRemoveOption = 257;
 
 const option kLongOptions[] = {
     {"type", required_argument, nullptr, 't'},
     {"direct", no_argument, nullptr, 'd'},
     {"output", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"suffix", required_argument, nullptr, 'S'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"force", no_argument, nullptr, 'f'},
+    {"remove", no_argument, nullptr, kRemoveOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -123,12 +138,40 @@ UsageError ValueMissing(const char* word, int value) {
   return Usage("option " + OptionText(name) + " needs a value");
 }
 
+// The number of jobs, 1 to kJobsAtMost, in decimal digits alone.
+std::optional<unsigned> ParseJobs(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(digit - '0');
+  }
+  if (jobs < 1 || jobs > kJobsAtMost) return std::nullopt;
+  return jobs;
+}
+
+// A suffix is the end of a name: something, and no folder.
+bool IsSuffix(std::string_view text) {
+  return !text.empty() && text.find('/') == std::string_view::npos;
+}
+
+bool TakesStandardStream(const Options& options) {
+  for (const auto& file : options.files) {
+    if (file == "-") return true;
+  }
+  return options.output == "-";
+}
+
 // The options that make sense only for some subcommands.
-std::optional<UsageError> CheckFits(const Options& options) {
+std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
   if (options.files.empty()) return Usage("no FILE given");
   if (options.command == Command::Info &&
-      (options.codingType || options.directEntry || options.output || options.force)) {
-    return Usage("info takes no -t, -d, -o or -f");
+      (options.codingType || options.directEntry || options.output || options.force ||
+       options.recursive || suffixGiven || options.jobs != 0 || options.remove)) {
+    return Usage(Translated("info takes no -t, -d, -o, -f, -r, -S, -j or --remove"));
+  }
+  if (options.remove && TakesStandardStream(options)) {
+    return Usage(Translated("--remove takes no -: standard input and output are no files"));
   }
   if (options.command == Command::Decrypt && options.directEntry) {
     return Usage("-d is for encrypt: a file's header names its method");
@@ -152,13 +195,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 
   Options options;
   options.command = *command;
+  bool suffixGiven = false;
   // The subcommand stands where getopt expects the program's name.
   const int count = argc - 1;
   char** args = argv + 1;
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int c = getopt_long(count, args, ":t:do:fqvh", kLongOptions, nullptr);
+    const int c = getopt_long(count, args, ":t:do:rS:j:fqvh", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case 't':
@@ -172,8 +216,31 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 'o':
         options.output = optarg;
         break;
+      case 'r':
+        options.recursive = true;
+        break;
+      case 'S':
+        if (!IsSuffix(optarg)) {
+          return Usage(TranslatedFormat("-S %s: the suffix must not be empty or hold a slash",
+                                        Quoted(optarg, Quoting::Always)));
+        }
+        options.suffix = optarg;
+        suffixGiven = true;
+        break;
+      case 'j':
+        if (const auto jobs = ParseJobs(optarg)) {
+          options.jobs = *jobs;
+        } else {
+          return Usage(TranslatedFormat("-j %s: the number of jobs is 1 to %s",
+                                        Quoted(optarg, Quoting::Always),
+                                        std::to_string(kJobsAtMost)));
+        }
+        break;
       case 'f':
         options.force = true;
+        break;
+      case kRemoveOption:
+        options.remove = true;
         break;
       case 'q':
         options.quiet = true;
@@ -196,7 +263,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       !EncryptingVariant(*options.codingType)) {
     return Usage("-t " + *options.codingType + ": encrypt takes A1 to A9");
   }
-  if (auto misfit = CheckFits(options)) return *misfit;
+  if (auto misfit = CheckFits(options, suffixGiven)) return *misfit;
   return options;
 }
 

@@ -12,6 +12,12 @@ enum class Command { Encrypt, Decrypt, Info };
 
 // The coding type when none is given for encrypting.
 inline constexpr const char* kDefaultCodingType = "A1";
+// The ending of an encrypted file's name, unless -S gives another.
+inline constexpr const char* kDefaultSuffix = ".zul";
+// The most files a run converts at once: -j takes no more, and without it
+// a run takes the online processors up to kDefaultJobsAtMost.
+inline constexpr unsigned kJobsAtMost = 64;
+inline constexpr unsigned kDefaultJobsAtMost = 8;
 
 struct Options {
   Command command = Command::Info;
@@ -21,6 +27,10 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool verbose = false;
+  bool recursive = false;  // folders among the files are walked
+  std::string suffix = kDefaultSuffix;
+  bool remove = false;  // each source goes once its target is on the disk
+  unsigned jobs = 0;    // files converted at once; 0: as many as kDefaultJobsAtMost allows
   std::vector<std::string> files;
 };
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/files/standard_streams.h"
+#include "platform/messages/messages.h"
 
 namespace domavex::cli {
 
@@ -18,28 +18,30 @@ std::string ByteCount(double bytes) {
   return text;
 }
 
-Progress::Progress(std::string name, std::optional<int64_t> total, bool enabled)
-    : name_(std::move(name)), total_(total), enabled_(enabled), start_(Clock::now()) {}
-
-Progress::~Progress() {
-  if (drawn_) WriteStandardError("\r\033[K");
+std::string ProgressLine(const RunCount& count, double seconds) {
+  const std::string found = std::to_string(count.filesFound) + (count.allFound ? "" : "+");
+  std::string line = TranslatedFormat("%s of %s files", std::to_string(count.filesDone), found);
+  const std::string done = ByteCount(static_cast<double>(count.bytesDone));
+  if (count.bytesInAll && *count.bytesInAll > 0) {
+    const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
+    line += ", " + TranslatedFormat("%s of %s (%s%%)", done,
+                                    ByteCount(static_cast<double>(*count.bytesInAll)),
+                                    std::to_string(percent));
+  } else {
+    line += ", " + done;
+  }
+  const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
+  return line + ", " + ByteCount(rate) + "/s";
 }
 
-void Progress::Update(int64_t done) {
-  if (!enabled_) return;
-  const auto now = Clock::now();
-  if (now - start_ < kQuietStart || (drawn_ && now - lastDrawn_ < kRedraw)) return;
-  const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::string line = "\r\033[K" + name_ + ": " + ByteCount(static_cast<double>(done));
-  if (total_ && *total_ > 0) {
-    char percent[16];
-    std::snprintf(percent, sizeof percent, " (%d%%)", static_cast<int>(done * 100 / *total_));
-    line += " of " + ByteCount(static_cast<double>(*total_)) + percent;
-  }
-  line += ", " + ByteCount(static_cast<double>(done) / seconds) + "/s";
-  WriteStandardError(line);
-  drawn_ = true;
+bool ProgressClock::Due(Clock::time_point now) {
+  if (now - start_ < kQuietStart || (lastDrawn_ && now - *lastDrawn_ < kRedraw)) return false;
   lastDrawn_ = now;
+  return true;
+}
+
+double ProgressClock::Seconds(Clock::time_point now) const {
+  return std::chrono::duration<double>(now - start_).count();
 }
 
 }  // namespace domavex::cli

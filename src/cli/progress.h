@@ -1,6 +1,8 @@
-// The one-line progress display on standard error: only on a terminal,
-// only for a file that takes longer than about half a second, redrawn a
-// few times a second and gone at the end.
+// The one-line progress display of a run on standard error: only on a
+// terminal, only for a run that takes longer than about half a second,
+// redrawn a few times a second and gone at the end. One line for the whole
+// run, whatever the number of files and jobs: files done of those found,
+// the bytes converted, and the rate.
 #pragma once
 
 #include <chrono>
@@ -10,30 +12,38 @@
 
 namespace domavex::cli {
 
-class Progress {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  Progress(std::string name, std::optional<int64_t> total, bool enabled);
-  ~Progress();  // clears the line if it was drawn
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void Update(int64_t done);
-
- private:
-  static constexpr auto kQuietStart = std::chrono::milliseconds(500);
-  static constexpr auto kRedraw = std::chrono::milliseconds(250);
-
-  std::string name_;
-  std::optional<int64_t> total_;
-  bool enabled_;
-  Clock::time_point start_;
-  Clock::time_point lastDrawn_{};
-  bool drawn_ = false;
+// How far a run has come.
+struct RunCount {
+  int64_t filesDone = 0;
+  int64_t filesFound = 0;
+  bool allFound = false;  // the walk is over: no more files will be found
+  int64_t bytesDone = 0;
+  std::optional<int64_t> bytesInAll;  // once every file's size is known
 };
+
+// "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s"; the total of
+// files has a "+" while more may be found, and the bytes have theirs only
+// once all are known.
+std::string ProgressLine(const RunCount& count, double seconds);
 
 // "12.3 MiB" and the like.
 std::string ByteCount(double bytes);
+
+// When the line is drawn: first after kQuietStart, then every kRedraw.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kQuietStart = std::chrono::milliseconds(500);
+  static constexpr auto kRedraw = std::chrono::milliseconds(250);
+
+  ProgressClock() : start_(Clock::now()) {}
+  // Whether to draw now; true at most once per kRedraw.
+  bool Due(Clock::time_point now);
+  double Seconds(Clock::time_point now) const;
+
+ private:
+  Clock::time_point start_;
+  std::optional<Clock::time_point> lastDrawn_;
+};
 
 }  // namespace domavex::cli

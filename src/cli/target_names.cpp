@@ -1,40 +1,41 @@
 #include "cli/target_names.h"
 
-namespace domavex::cli {
-namespace {
+#include "platform/messages/messages.h"
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+namespace domavex::cli {
+
+bool EndsInSuffix(const Options& options, std::string_view name) {
+  return name.ends_with(options.suffix);
 }
 
-// The target's name beside the source, or in a folder when only the base
-// name is given.
-std::string RenamedFor(const Options& options, const std::string& name) {
-  if (options.command == Command::Encrypt) return name + std::string(kSuffix);
-  if (!name.ends_with(kSuffix)) {
-    throw Failure{"the name does not end in .zul: give the target with -o"};
+std::string TargetBaseName(const Options& options, const std::string& name) {
+  if (options.command == Command::Encrypt) return name + options.suffix;
+  if (!EndsInSuffix(options, name)) {
+    throw Failure{
+        TranslatedFormat("the name does not end in %s: give the target with -o", options.suffix)};
   }
-  const std::string stem = name.substr(0, name.size() - kSuffix.size());
+  const std::string stem = name.substr(0, name.size() - options.suffix.size());
   if (stem.empty() || stem.ends_with('/')) {
-    throw Failure{"the name is empty without .zul: give the target with -o"};
+    throw Failure{
+        TranslatedFormat("the name is empty without %s: give the target with -o", options.suffix)};
   }
   return stem;
 }
 
-}  // namespace
+std::string SourceBaseName(const Options& options, const std::string& target) {
+  if (options.command == Command::Decrypt) return target + options.suffix;
+  return target.substr(0, target.size() - options.suffix.size());
+}
 
 std::string TargetFor(const Options& options, const std::string& source, bool intoFolder) {
   if (intoFolder) {
     if (source == kStandardStream)
       throw Failure{"standard input needs a target name, not a folder"};
-    std::string folder = *options.output;
-    if (!folder.ends_with('/')) folder += '/';
-    return folder + RenamedFor(options, BaseName(source));
+    return Joined(*options.output, TargetBaseName(options, BaseName(source)));
   }
   if (options.output) return *options.output;
   if (source == kStandardStream) return kStandardStream;
-  return RenamedFor(options, source);
+  return TargetBaseName(options, source);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -42,6 +43,16 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 }  // namespace domavex::cli

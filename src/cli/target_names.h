@@ -1,15 +1,17 @@
 // Where each FILE goes: beside it (FILE.zul, or without its ".zul"), to
-// the one OUT, or into the folder OUT. "-" stands for the standard streams.
+// the one OUT, or into the folder OUT; and the name a file found in a
+// walked folder gets beside it or in the folder that mirrors its own. The
+// suffix is -S's, ".zul" by default. "-" stands for the standard streams.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/options.h"
 
 namespace domavex::cli {
 
 inline constexpr const char* kStandardStream = "-";
-inline constexpr std::string_view kSuffix = ".zul";
 
 // A file that cannot be converted, with the reason zul reports. The
 // message is about the source unless it names another subject (standard
@@ -19,10 +21,21 @@ struct Failure {
   std::string subject = {};
 };
 
+bool EndsInSuffix(const Options& options, std::string_view name);
+// The target's name for a source's base name: with the suffix when
+// encrypting, without it when decrypting. Throws Failure when decrypting a
+// name without the suffix or with nothing before it.
+std::string TargetBaseName(const Options& options, const std::string& name);
+// The source's base name that TargetBaseName turns into target.
+std::string SourceBaseName(const Options& options, const std::string& target);
+
 // Throws Failure when the name gives no target (decrypting a name without
-// ".zul" or with nothing before it, standard input into a folder).
+// the suffix or with nothing before it, standard input into a folder).
 std::string TargetFor(const Options& options, const std::string& source, bool intoFolder);
-// The folder a path lies in, for its temporary file.
+// The folder a path lies in, and its last component.
 std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
+// folder/name, with one slash between them.
+std::string Joined(const std::string& folder, const std::string& name);
 
 }  // namespace domavex::cli

@@ -1,13 +1,20 @@
 #include "cli/zul.h"
 
-#include <new>
+#include <algorithm>
+#include <chrono>
+#include <exception>
 #include <string>
-#include <utility>
+#include <thread>
+#include <vector>
 
 #include "cli/file_conversion.h"
 #include "cli/info.h"
 #include "cli/name_quoting.h"
+#include "cli/run_claims.h"
+#include "cli/run_output.h"
 #include "cli/target_names.h"
+#include "cli/tree_walk.h"
+#include "cli/work_queue.h"
 #include "platform/files/standard_streams.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
@@ -15,22 +22,15 @@
 namespace domavex::cli {
 namespace {
 
+// How often the run's own thread looks at the progress line and the end
+// signals while it waits for the jobs.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+// Tasks waiting per job: enough that no job waits for the walk, few enough
+// that what they hold (names, open folders) stays small.
+constexpr size_t kWaitingPerJob = 8;
+
 void Report(const Options& options, const std::string& subject, const std::string& reason) {
   if (!options.quiet) WriteStandardError("zul: " + subject + ": " + reason + "\n");
-}
-
-// Runs one file's step; false, with the reason reported, when it failed.
-template <typename Step>
-bool Guarded(const Options& options, const std::string& file, Step step) {
-  try {
-    step();
-    return true;
-  } catch (const Failure& failure) {
-    Report(options, failure.subject.empty() ? SourceName(file) : failure.subject, failure.reason);
-  } catch (const FileError& error) {
-    Report(options, SourceName(file), ErrorText(error.errnoValue));
-  }
-  return false;
 }
 
 // What standard output refused first, reported once at the end.
@@ -44,23 +44,130 @@ struct OutputState {
 bool InfoOn(const Options& options, const std::string& file, EndSignals& signals,
             OutputState& output) {
   bool ours = false;
-  const bool read =
-      Guarded(options, file, [&] { output.Write(DescribeFile(file, signals, ours) + "\n"); });
-  return read && ours;
+  try {
+    output.Write(DescribeFile(file, signals, ours) + "\n");
+    return ours;
+  } catch (const FileError& error) {
+    Report(options, SourceName(file), ErrorText(error.errnoValue));
+  }
+  return false;
 }
 
-bool ConvertOne(ConversionRun& run, size_t number, bool intoFolder, bool& codingTypeNoticed) {
-  const std::string& file = run.options.files[number];
-  Job job{number, file, {}};
-  return Guarded(run.options, file, [&] {
-    job.target = TargetFor(run.options, file, intoFolder);
-    const Converted converted = ConvertFile(run, job);
-    if (converted.codingTypeUnused && !std::exchange(codingTypeNoticed, true)) {
-      Report(run.options, SourceName(file),
-             "-t is not needed: an automatic file names its coding type in its header");
+int RunInfo(const Options& options, EndSignals& signals) {
+  bool allDone = true;
+  OutputState standardOutput;
+  try {
+    for (const std::string& file : options.files) {
+      allDone = InfoOn(options, file, signals, standardOutput) && allDone;
+      if (signals.Noted() != 0) return 128 + signals.Noted();
     }
-    if (run.options.verbose) WriteStandardError(Quoted(file) + " -> " + Quoted(job.target) + "\n");
-  });
+  } catch (const EndRequested& end) {
+    return 128 + end.signal;
+  }
+  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
+  if (ReportWriteError(standardOutput.error, options.quiet)) return kSomeFailed;
+  return allDone ? kAllDone : kSomeFailed;
+}
+
+// The online processors up to kDefaultJobsAtMost, or -j's number; one
+// job when a standard stream is among the files, which two jobs would
+// share.
+unsigned JobsFor(const Options& options) {
+  for (const auto& file : options.files) {
+    if (file == kStandardStream) return 1;
+  }
+  if (options.jobs != 0) return options.jobs;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultJobsAtMost);
+}
+
+// A job: takes the tasks one after another, each with its own block. An
+// end signal stops every job, and the walk with them.
+void Work(ConversionRun& run, WorkQueue<FileTask>& queue) {
+  AlignedBlock block;
+  while (auto task = queue.Take()) {
+    try {
+      RunTask(run, *task, block);
+    } catch (const EndRequested&) {
+      queue.Stop();
+    } catch (const std::exception& error) {
+      run.failed = true;
+      run.output.Failure(SourceName(task->sourceShown), error.what());
+    }
+    queue.Finished();
+  }
+}
+
+// Gives the walk's task to the jobs, drawing the progress line while the
+// queue is full; false once the run is to end.
+bool Give(ConversionRun& run, WorkQueue<FileTask>& queue, FileTask& task) {
+  for (;;) {
+    if (run.signals.Noted() != 0) {
+      queue.Stop();
+      return false;
+    }
+    switch (queue.Add(task, kLookEvery)) {
+      case WorkQueue<FileTask>::Push::Done:
+        run.output.Look();
+        return true;
+      case WorkQueue<FileTask>::Push::Stopped:
+        return false;
+      case WorkQueue<FileTask>::Push::Full:
+        run.output.Look();
+        break;
+    }
+  }
+}
+
+// The jobs, stopped and joined however the run ends.
+class Jobs {
+ public:
+  Jobs(ConversionRun& run, WorkQueue<FileTask>& queue, unsigned count) : queue_(queue) {
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&] { Work(run, queue); });
+  }
+  ~Jobs() {
+    queue_.Stop();
+    threads_.clear();  // joins them
+  }
+  Jobs(const Jobs&) = delete;
+  Jobs& operator=(const Jobs&) = delete;
+
+  // Waits until every task is done, looking at the progress line and the
+  // end signals meanwhile.
+  void Finish(ConversionRun& run) {
+    queue_.Close();
+    while (!queue_.WaitUntilDone(kLookEvery)) {
+      run.output.Look();
+      if (run.signals.Noted() != 0) queue_.Stop();
+    }
+    queue_.Stop();
+    threads_.clear();
+  }
+
+ private:
+  WorkQueue<FileTask>& queue_;
+  std::vector<std::jthread> threads_;
+};
+
+int RunConversions(const Options& options, EndSignals& signals, bool intoFolder) {
+  RunOutput output(options.quiet, StandardErrorIsTerminal());
+  RunClaims claims(options);
+  ConversionRun run{options, signals, output, claims};
+  const unsigned jobs = JobsFor(options);
+  WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
+  TreeWalk walk(run, intoFolder, [&](FileTask&& task) { return Give(run, queue, task); });
+  {
+    Jobs running(run, queue, jobs);
+    walk.GiveAll();
+    running.Finish(run);
+  }
+  walk.FinishFolders();
+  if (const int64_t left = run.existingLeft.load(); left > 0) {
+    output.Line("zul: " + TranslatedFormat("existing targets left as they are: %s (-f replaces "
+                                           "them, -v names them)",
+                                           std::to_string(left)));
+  }
+  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
+  return run.failed ? kSomeFailed : kAllDone;
 }
 
 }  // namespace
@@ -77,6 +184,7 @@ bool ReportWriteError(int error, bool quiet) {
 }
 
 int RunZul(const Options& options, EndSignals& signals) {
+  if (options.command == Command::Info) return RunInfo(options, signals);
   const auto output = options.output ? StatusOfPath(*options.output) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
                           ((output && output->IsDirectory()) || options.files.size() > 1);
@@ -84,30 +192,7 @@ int RunZul(const Options& options, EndSignals& signals) {
     ReportUsageError("-o " + Quoted(*options.output) + ": several FILEs need an existing folder");
     return kUsageError;
   }
-  const bool showProgress = !options.quiet && StandardErrorIsTerminal();
-  bool allDone = true;
-  OutputState standardOutput;
-  try {
-    AlignedBlock block;
-    if (!block.Allocate()) throw std::bad_alloc();
-    const auto targetOf = [&](size_t number) {
-      return TargetFor(options, options.files[number], intoFolder);
-    };
-    ConversionRun run{options, signals, block, showProgress, MadeTargets(targetOf)};
-    bool codingTypeNoticed = false;
-    for (size_t number = 0; number < options.files.size(); ++number) {
-      const bool done = options.command == Command::Info
-                            ? InfoOn(options, options.files[number], signals, standardOutput)
-                            : ConvertOne(run, number, intoFolder, codingTypeNoticed);
-      allDone = allDone && done;
-      if (signals.Noted() != 0) return 128 + signals.Noted();
-    }
-  } catch (const EndRequested& end) {
-    return 128 + end.signal;
-  }
-  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
-  if (ReportWriteError(standardOutput.error, options.quiet)) return kSomeFailed;
-  return allDone ? kAllDone : kSomeFailed;
+  return RunConversions(options, signals, intoFolder);
 }
 
 }  // namespace domavex::cli

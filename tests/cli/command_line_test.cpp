@@ -411,10 +411,10 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
          kForeign}}},
       {"two sources of one base name into a folder: the second is refused, -f or not",
        {{"a/x", kPlain}, {"b/x", kOther}, {"out/.keep", ""}},
-       {"encrypt", "-v", "-f", "-t", "A3", "-o", "out", "a/x", "b/x"},
+       {"encrypt", "-v", "-f", "-t", "A3", "-j", "1", "-o", "out", "a/x", "b/x"},
        {},
        1,
-       "a/x -> out/x.zul\nzul: b/x: out/x.zul was just made from a/x\n",
+       "a/x -> out/x.zul\nzul: b/x: out/x.zul is already the target of a/x\n",
        "",
        {{"a/x", kPlain}, {"b/x", kOther}, {"out/.keep", ""}, {"out/x.zul", kAutoA3}}},
       {"the target's folder is missing",
@@ -441,6 +441,106 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
        "zul: p.txt: p.txt.zul is a folder\n",
        "",
        {{"p.txt", kPlain}, {"p.txt.zul/.keep", ""}}},
+      {"encrypt refuses a name that ends in the suffix",
+       {{"a.zul", kAutoA3}},
+       {"encrypt", "a.zul"},
+       {},
+       1,
+       "zul: a.zul: the name ends in .zul already: it is not encrypted again (-S sets another "
+       "suffix)\n",
+       "",
+       {{"a.zul", kAutoA3}}},
+      {"-S gives another suffix, for both",
+       {{"a.zul", kPlain}, {"b.geheim", kAutoA3}},
+       {"encrypt", "-S", ".geheim", "a.zul"},
+       {},
+       0,
+       "",
+       "",
+       {{"a.zul", kPlain}, {"a.zul.geheim", kAutoA1}, {"b.geheim", kAutoA3}}},
+      {"... and decrypt takes it",
+       {{"b.geheim", kAutoA3}},
+       {"decrypt", "--suffix=.geheim", "b.geheim"},
+       {},
+       0,
+       "",
+       "",
+       {{"b", kPlain}, {"b.geheim", kAutoA3}}},
+      {"a folder without -r",
+       {{"ordner/a.txt", kPlain}},
+       {"encrypt", "ordner"},
+       {},
+       1,
+       "zul: ordner: Is a directory\n",
+       "",
+       {{"ordner/a.txt", kPlain}}},
+      {"a named source that is the target of another",
+       {{"a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"a.zul", kForeign}},
+       {"decrypt", "-f", "a.zul.zul", "a.zul"},
+       {},
+       1,
+       "zul: a.zul: it is the target of a.zul.zul in this run\n",
+       "",
+       {{"a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"a.zul", kAutoA3}}},
+      {"a target that is a named source",
+       {{"a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"a.zul", kAutoA3}},
+       {"decrypt", "-f", "a.zul", "a.zul.zul"},
+       {},
+       1,
+       "zul: a.zul.zul: a.zul is a source of this run too\n",
+       "",
+       {{"a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"a.zul", kAutoA3}, {"a", kPlain}}},
+      {"beside its sources, a target that is one of them",
+       {{"t/a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"t/a.zul", kAutoA3}},
+       {"decrypt", "-r", "-f", "t"},
+       {},
+       1,
+       "zul: t/a.zul.zul: t/a.zul is a source of this run too\n",
+       "",
+       {{"t/a.zul.zul", Encrypted(kAutoA3, 2, 0, 3, 3)}, {"t/a.zul", kAutoA3}, {"t/a", kPlain}}},
+      {"-j 0",
+       {},
+       {"encrypt", "-j", "0", "a"},
+       {},
+       2,
+       "zul: -j '0': the number of jobs is 1 to 64\n" + kHint,
+       "",
+       {}},
+      {"-j 65", {}, {"encrypt", "--jobs=65", "a"}, {}, 2, "the number of jobs is 1 to 64", "", {}},
+      {"-j x", {}, {"encrypt", "-jx", "a"}, {}, 2, "the number of jobs is 1 to 64", "", {}},
+      {"an empty suffix",
+       {},
+       {"encrypt", "-S", "", "a"},
+       {},
+       2,
+       "zul: -S '': the suffix must not be empty or hold a slash\n" + kHint,
+       "",
+       {}},
+      {"a suffix with a slash",
+       {},
+       {"decrypt", "-S", "x/y", "a"},
+       {},
+       2,
+       "or hold a slash",
+       "",
+       {}},
+      {"--remove of standard input",
+       {},
+       {"encrypt", "--remove", "-o", "a.zul", "-"},
+       {},
+       2,
+       "zul: --remove takes no -: standard input and output are no files\n" + kHint,
+       "",
+       {}},
+      {"an ambiguous --re", {}, {"encrypt", "--re", "a"}, {}, 2, "--recursive or --remove", "", {}},
+      {"info takes no -r",
+       {{"a.zul", kAutoA3}},
+       {"info", "-r", "a.zul"},
+       {},
+       2,
+       "zul: info takes no -t, -d, -o, -f, -r, -S, -j or --remove\n" + kHint,
+       "",
+       {{"a.zul", kAutoA3}}},
       {"unknown subcommand", {}, {"scramble", "a"}, {}, 2, "unknown subcommand", "", {}},
       {"no FILE", {}, {"decrypt"}, {}, 2, "no FILE given", "", {}},
       {"info takes no -t",
@@ -484,8 +584,8 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
 TEST(ZulCommandLine, HelpNamesEverySubcommandAndOption) {
   TempFolder folder;
   const std::string help = RunZul(folder.Path(), {{"--help"}, {}}).out;
-  for (const char* word :
-       {"encrypt", "decrypt", "info", "-t", "-d", "-o", "-f", "-q", "-v", "--version"}) {
+  for (const char* word : {"encrypt", "decrypt", "info", "-t", "-d", "-o", "-r", "-S", "-j",
+                           "--remove", "-f", "-q", "-v", "--version"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -561,7 +661,7 @@ TEST(ZulCommandLine, StandardStreamsThatCannotBeUsed) {
        1,
        "zul: standard output: No space left on device\n"},
       {"-o - appended to the source itself",
-       {"encrypt", "-o", "-", "a.zul"},
+       {"decrypt", "-o", "-", "a.zul"},
        "a.zul",
        {},
        1,
@@ -582,8 +682,8 @@ TEST(ZulCommandLine, StandardStreamsThatCannotBeUsed) {
   }
 }
 
-// A name that leads to a file the run has just made is refused like the
-// name itself.
+// A name that leads to the target of another file of the run is refused
+// like that name itself, however many jobs there are.
 TEST(ZulCommandLine, ALinkToAFileJustMadeIsRefused) {
   TempFolder folder;
   WriteWhole(folder.Path() / "a.txt", kPlain);
@@ -592,7 +692,7 @@ TEST(ZulCommandLine, ALinkToAFileJustMadeIsRefused) {
   const ZulResult result =
       RunZul(folder.Path(), {{"encrypt", "-f", "-t", "A3", "a.txt", "b.txt"}, {}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "zul: b.txt: b.txt.zul was just made from a.txt\n");
+  EXPECT_EQ(result.err, "zul: b.txt: b.txt.zul leads to the target of a.txt\n");
   EXPECT_EQ(ReadWhole(folder.Path() / "a.txt.zul"), kAutoA3);
   EXPECT_TRUE(fs::is_symlink(folder.Path() / "b.txt.zul"));
 }

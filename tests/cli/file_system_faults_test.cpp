@@ -127,29 +127,32 @@ TEST_P(ZulFaults, ASourceThatChangesWhileItIsReadFails) {
   struct Case {
     const char* what;
     std::string command;
+    std::string name;
     std::string source;
     std::string resizedTo;
     bool replacing;
   };
   const std::string big(size_t{1} << 20, 'q');
   const Case cases[] = {
-      {"cut short while encrypted", "encrypt", big, "1000", false},
-      {"grown while encrypted, replacing", "encrypt", std::string(1000, 'q'), "5000", true},
-      {"grown while decrypted", "decrypt", Encrypted("klein", 2, 0, 3, 3), "500", false},
+      {"cut short while encrypted", "encrypt", "quelle", big, "1000", false},
+      {"grown while encrypted, replacing", "encrypt", "quelle", std::string(1000, 'q'), "5000",
+       true},
+      {"grown while decrypted", "decrypt", "quelle.zul", Encrypted("klein", 2, 0, 3, 3), "500",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder here;
-    WriteWhole(here.Path("quelle.zul"), c.source);
+    WriteWhole(here.Path(c.name), c.source);
     if (c.replacing) WriteWhole(here.Path("ziel"), kOld);
-    ZulRun run{{c.command, "-f", "-o", "ziel", "quelle.zul"}, std::nullopt};
-    run.environment = Faults({{"DOMAVEX_FAULT_SOURCE", fs::canonical(here.Path()) / "quelle.zul"},
+    ZulRun run{{c.command, "-f", "-o", "ziel", c.name}, std::nullopt};
+    run.environment = Faults({{"DOMAVEX_FAULT_SOURCE", fs::canonical(here.Path()) / c.name},
                               {"DOMAVEX_FAULT_RESIZE", c.resizedTo}});
     const ZulResult result = RunZul(here.Path(), run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "zul: quelle.zul: changed while it was read\n");
-    EXPECT_EQ(fs::file_size(here.Path("quelle.zul")), std::stoull(c.resizedTo)) << "it did change";
-    std::vector<std::string> left{"quelle.zul"};
+    EXPECT_EQ(result.err, "zul: " + c.name + ": changed while it was read\n");
+    EXPECT_EQ(fs::file_size(here.Path(c.name)), std::stoull(c.resizedTo)) << "it did change";
+    std::vector<std::string> left{c.name};
     if (c.replacing) left.push_back("ziel");
     EXPECT_EQ(NamesIn(here.Path()), left) << "no target, no temporary file";
     if (c.replacing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -105,6 +106,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   }
   for (const int fd : run.closed) ::close(fd);
   for (const int signal : run.ignoredSignals) ::signal(signal, SIG_IGN);
+  if (run.openFiles) {
+    const rlimit limit{*run.openFiles, *run.openFiles};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  }
   ::execve(argv[0].c_str(), Pointers(argv).data(), Pointers(environment).data());
   ::_exit(127);
 }

@@ -32,6 +32,7 @@ struct ZulRun {
   std::vector<int> closed = {};                         // standard descriptors closed at the start
   std::vector<int> ignoredSignals = {};                 // ignored from the start, as nohup does
   std::map<std::string, std::string> environment = {};  // added to the test's own
+  std::optional<uint64_t> openFiles = {};               // the most descriptors zul may have open
 };
 
 // Fails the test when zul has not ended within a minute.

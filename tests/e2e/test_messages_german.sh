@@ -28,8 +28,8 @@ zul_help() { in_locale "$1" "$zul" --help | head -1; }
 zul_usage() { in_locale "$1" "$zul" 2>&1 >/dev/null | sed -n 2p; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
-de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-f] [-q|-v] DATEI..."
-en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-f] [-q|-v] FILE..."
+de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-r] [-S ENDUNG] [-j N] [-f]"
+en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]"
 de_zul_usage="Weitere Informationen mit „zul --help“."
 en_zul_usage="Try 'zul --help' for more information."
 de_domavex_help="Aufruf: domavex [--help | --version]"

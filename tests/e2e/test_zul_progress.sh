@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# zul's progress line: on a terminal it shows once a file has taken half a
-# second and is gone at the end; with standard error not a terminal it
-# never shows. Both runs read from pipes held open until the terminal's
+# zul's progress line: on a terminal it shows once the run has taken half
+# a second, counting the run's files, and is gone at the end; with
+# standard error not a terminal it never shows. Both runs read from pipes held open until the terminal's
 # line has shown.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -24,7 +24,7 @@ until e2e_screen_has "/s"; do
   head -c 262144 /dev/zero >&4
   blocks=$((blocks + 1))
 done
-e2e_row_has 1 "-: " || e2e_fail "the line shows '$(e2e_row 1)'"
+e2e_row_has 1 "0 of 1 files, " || e2e_fail "the line shows '$(e2e_row 1)'"
 exec 4>&- 3>&-
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "exit code $code on the terminal"

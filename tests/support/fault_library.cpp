@@ -4,8 +4,9 @@
 //   DOMAVEX_FAULT_NO_TMPFILE=1  opening with O_TMPFILE fails with EOPNOTSUPP,
 //                               as on a file system without unnamed files
 //   DOMAVEX_FAULT_LOG=PATH      appends a line to PATH for each fsync
-//                               ("fsync NAME"), rename ("rename FROM TO")
-//                               and link ("link FROM TO")
+//                               ("fsync NAME"), rename ("rename FROM TO"),
+//                               link ("link FROM TO") and removal of a
+//                               name ("unlink NAME")
 //   DOMAVEX_FAULT_DISK_BYTES=N  writes to regular files fail with ENOSPC
 //                               once N bytes went to them in all
 //   DOMAVEX_FAULT_SOURCE=PATH   the file that the next two act on
@@ -13,6 +14,11 @@
 //                               with EIO
 //   DOMAVEX_FAULT_RESIZE=N      right after the first read of it, it is
 //                               cut or grown to N bytes
+//   DOMAVEX_FAULT_UNREADABLE=PATH  opening PATH fails with EACCES, as for a
+//                               file its reader may not read (root may)
+//   DOMAVEX_FAULT_WRITE_DELAY_MS=N  each write to a regular file waits N
+//                               milliseconds first, so that a run is
+//                               surely caught in the middle
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,10 +29,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -99,8 +108,21 @@ int Refuse(int error) {
   return -1;
 }
 
-size_t diskBytes = 0;
-int sourceReads = 0;
+// Unreadable for its name: open and openat only.
+bool Unreadable(int folder, const char* path, int flags) {
+  const char* unreadable = Setting("DOMAVEX_FAULT_UNREADABLE");
+  return unreadable != nullptr && (flags & O_ACCMODE) != O_WRONLY &&
+         NameAt(folder, path) == unreadable;
+}
+
+void DelayWrite() {
+  if (const char* delay = Setting("DOMAVEX_FAULT_WRITE_DELAY_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
+  }
+}
+
+std::atomic<size_t> diskBytes{0};
+std::atomic<int> sourceReads{0};
 
 }  // namespace
 
@@ -112,6 +134,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
   if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
   static auto* real = Next<int(const char*, int, ...)>("open");
   return real(path, flags, mode);
 }
@@ -122,6 +145,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
   if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
   static auto* real = Next<int(const char*, int, ...)>("open64");
   return real(path, flags, mode);
 }
@@ -132,6 +156,7 @@ int openat(int folder, const char* path, int flags, ...) {
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
   if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
   static auto* real = Next<int(int, const char*, int, ...)>("openat");
   return real(folder, path, flags, mode);
 }
@@ -142,8 +167,25 @@ int openat64(int folder, const char* path, int flags, ...) {
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
   if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
   static auto* real = Next<int(int, const char*, int, ...)>("openat64");
   return real(folder, path, flags, mode);
+}
+
+// What a fortified build calls when the flags are not known at compile
+// time.
+int __openat_2(int folder, const char* path, int flags) {
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
+  static auto* real = Next<int(int, const char*, int)>("__openat_2");
+  return real(folder, path, flags);
+}
+
+int __open_2(const char* path, int flags) {
+  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
+  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
+  static auto* real = Next<int(const char*, int)>("__open_2");
+  return real(path, flags);
 }
 
 int fsync(int fd) {
@@ -156,6 +198,12 @@ int rename(const char* from, const char* to) {
   Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("rename");
   return real(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
+  static auto* real = Next<int(int, const char*, int, const char*)>("renameat");
+  return real(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
@@ -176,12 +224,27 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
   return real(fromFolder, from, toFolder, to, flags);
 }
 
+int unlink(const char* path) {
+  Log("unlink " + NameAt(AT_FDCWD, path));
+  static auto* real = Next<int(const char*)>("unlink");
+  return real(path);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  Log("unlink " + NameAt(folder, path));
+  static auto* real = Next<int(int, const char*, int)>("unlinkat");
+  return real(folder, path, flags);
+}
+
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
+  if (fd <= 2 || !IsRegular(fd)) return real(fd, bytes, count);
+  DelayWrite();
   const char* limit = Setting("DOMAVEX_FAULT_DISK_BYTES");
-  if (limit == nullptr || fd <= 2 || !IsRegular(fd)) return real(fd, bytes, count);
+  if (limit == nullptr) return real(fd, bytes, count);
   const size_t disk = std::strtoul(limit, nullptr, 10);
-  const size_t room = disk > diskBytes ? disk - diskBytes : 0;
+  const size_t used = diskBytes.load();
+  const size_t room = disk > used ? disk - used : 0;
   if (room == 0) return Refuse(ENOSPC);
   const ssize_t written = real(fd, bytes, std::min(count, room));
   if (written > 0) diskBytes += static_cast<size_t>(written);

@@ -9,6 +9,9 @@
 #include <cstdlib>
 
 namespace domavex {
+
+static_assert(kWorkingFolder == AT_FDCWD);
+
 namespace {
 
 FileKind KindOf(mode_t mode) {
@@ -17,6 +20,7 @@ FileKind KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return FileKind::Pipe;
   if (S_ISSOCK(mode)) return FileKind::Socket;
   if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  if (S_ISLNK(mode)) return FileKind::Link;
   return FileKind::CharacterDevice;
 }
 
@@ -53,6 +57,24 @@ std::optional<FileStatus> StatusOfPath(const std::string& path, int* error) {
     return std::nullopt;
   }
   return StatusFrom(st);
+}
+
+std::optional<FileStatus> StatusAt(int folder, const std::string& name, bool followLink,
+                                   int* error) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
+  return StatusFrom(st);
+}
+
+std::optional<std::string> LinkAt(int folder, const std::string& name) {
+  std::string text(4096, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+  if (length < 0 || static_cast<size_t>(length) >= text.size()) return std::nullopt;
+  text.resize(static_cast<size_t>(length));
+  return text;
 }
 
 bool MayWait(int fd) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ struct FileIdentity {
   uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+struct FileIdentityHash {
+  size_t operator()(const FileIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.inode * 31 + identity.device);
+  }
+};
 
 enum class FileKind {
   Regular,
@@ -54,6 +60,7 @@ enum class FileKind {
   Socket,
   CharacterDevice,  // a terminal, /dev/null and the like
   BlockDevice,      // a disk or a part of one
+  Link,             // a symbolic link, seen only where links are not followed
 };
 
 struct FileStatus {
@@ -72,11 +79,22 @@ struct FileStatus {
   bool IsStream() const { return kind == FileKind::Pipe || kind == FileKind::Socket; }
 };
 
+// Stands for the working folder where a folder descriptor is asked for:
+// a name is then taken as a path from there.
+inline constexpr int kWorkingFolder = -100;
+
 // Nothing when the system cannot tell; errno then says why.
 std::optional<FileStatus> StatusOf(int fd);
+// What the link name in the folder open as folder (or kWorkingFolder)
+// says; nothing when it is no link.
+std::optional<std::string> LinkAt(int folder, const std::string& name);
 // Follows links; nothing when the name leads nowhere, and then error (if
 // given) holds the system's error number.
 std::optional<FileStatus> StatusOfPath(const std::string& path, int* error = nullptr);
+// The same for a name in the folder open as folder (or kWorkingFolder);
+// a link is followed only when followLink, and is otherwise seen as one.
+std::optional<FileStatus> StatusAt(int folder, const std::string& name, bool followLink,
+                                   int* error = nullptr);
 
 // Not a regular file: a read or a write may have to wait for it.
 inline bool MayWait(const FileStatus& status) { return !status.IsRegular(); }

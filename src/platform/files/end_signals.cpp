@@ -2,11 +2,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace domavex {
 namespace {
@@ -40,53 +40,60 @@ sigset_t SetOf(uint32_t signals) {
 
 EndSignals::EndSignals() : heard_(HeardSignals()) {
   const sigset_t set = SetOf(heard_);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
   fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  ended_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 EndSignals::~EndSignals() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-// A signal that came before is still pending, and ends the program here.
-EndSignals::Deliverable::Deliverable(const EndSignals& signals) : signals_(signals) {
-  const sigset_t set = SetOf(signals_.heard_);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-EndSignals::Deliverable::~Deliverable() {
-  const sigset_t set = SetOf(signals_.heard_);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  if (ended_ >= 0) ::close(ended_);
 }
 
 int EndSignals::Noted() {
   const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-  if (noted_ != 0 || now - lastLook_ < kLookEvery) return noted_;
-  lastLook_ = now;
+  const int noted = noted_.load(std::memory_order_acquire);
+  if (noted != 0 || now - lastLook_.load(std::memory_order_relaxed) < kLookEvery) return noted;
+  lastLook_.store(now, std::memory_order_relaxed);
   return NotedNow();
 }
 
+// The signal is read once, by whichever thread looks first; the event
+// descriptor then wakes every other thread's wait.
 int EndSignals::NotedNow() {
-  if (noted_ != 0 || fd_ < 0) return noted_;
+  const int noted = noted_.load(std::memory_order_acquire);
+  if (noted != 0 || fd_ < 0) return noted;
   signalfd_siginfo info{};
   if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    noted_ = static_cast<int>(info.ssi_signo);
+    int none = 0;
+    noted_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+    if (ended_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(ended_, &one, sizeof one);
+    }
   }
-  return noted_;
+  return noted_.load(std::memory_order_acquire);
 }
 
-bool EndSignals::WaitFor(int fd, short events) {
+// fd < 0 waits for the time alone.
+bool EndSignals::WaitFor(int fd, short events, int timeout) {
   for (;;) {
     if (NotedNow() != 0) return false;
-    pollfd fds[2] = {{fd, events, 0}, {fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, -1);
+    pollfd fds[3] = {{fd_, POLLIN, 0}, {ended_, POLLIN, 0}, {fd, events, 0}};
+    const int ready = ::poll(fds, 3, timeout);
     if (ready < 0 && errno != EINTR) return true;  // the read or write reports the fault
-    if (fds[0].revents != 0) return NotedNow() == 0;
+    if (fds[1].revents != 0) return false;
+    if (fds[0].revents != 0 && NotedNow() != 0) return false;
+    if (fds[2].revents != 0 || ready == 0) return NotedNow() == 0;
   }
 }
 
 bool EndSignals::Wait(const FileReadiness& readiness) {
-  return WaitFor(readiness.fd, readiness.forWriting ? POLLOUT : POLLIN);
+  return WaitFor(readiness.fd, readiness.forWriting ? POLLOUT : POLLIN, -1);
+}
+
+bool EndSignals::Pause(std::chrono::milliseconds time) {
+  return WaitFor(-1, 0, static_cast<int>(time.count()));
 }
 
 }  // namespace domavex

@@ -5,8 +5,14 @@
 // what it created before it ends. A signal that was ignored when the
 // program started (nohup, a shell's background job, trap '') stays
 // ignored: it is neither blocked nor read.
+//
+// Made before any other thread, so that every thread inherits the blocked
+// signals; then usable from all of them at once. Once one thread has read
+// the signal, every other one's wait ends too.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "platform/files/file_wait.h"
@@ -15,7 +21,7 @@ namespace domavex {
 
 class EndSignals final : public FileWait {
  public:
-  EndSignals();  // blocks the signals and opens the descriptor
+  EndSignals();  // blocks the signals and opens the descriptors
   ~EndSignals() override;
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
@@ -28,28 +34,16 @@ class EndSignals final : public FileWait {
   // Waits until the file can be read or written: false when an end signal
   // came first.
   bool Wait(const FileReadiness& readiness) override;
-
-  // For a call that may wait with nothing to poll (opening a named pipe
-  // that nobody reads yet): while one lives, the end signals act as they
-  // did at the start, and one that comes ends the program at once. Only
-  // for a step that has created nothing yet.
-  class Deliverable {
-   public:
-    explicit Deliverable(const EndSignals& signals);
-    ~Deliverable();
-    Deliverable(const Deliverable&) = delete;
-    Deliverable& operator=(const Deliverable&) = delete;
-
-   private:
-    const EndSignals& signals_;
-  };
+  // Waits for the time given: false when an end signal came first.
+  bool Pause(std::chrono::milliseconds time);
 
  private:
-  bool WaitFor(int fd, short events);
+  bool WaitFor(int fd, short events, int timeout);
   uint32_t heard_;  // the end signals not ignored at the start, as 1 << number
-  int fd_ = -1;
-  int noted_ = 0;
-  int64_t lastLook_ = 0;  // steady clock, nanoseconds
+  int fd_ = -1;     // the signal descriptor
+  int ended_ = -1;  // readable for good once a signal has been read
+  std::atomic<int> noted_{0};
+  std::atomic<int64_t> lastLook_{0};  // steady clock, nanoseconds
 };
 
 }  // namespace domavex

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <utility>
 
 #include "platform/files/file_access_list.h"
 
@@ -37,37 +36,43 @@ bool OpenFor(int fd, bool writing) {
   return mode == O_RDWR || mode == (writing ? O_WRONLY : O_RDONLY);
 }
 
-// A name no other run picks: the process and the moment, tried again on
-// the rare clash.
-std::string TemporaryName(const std::string& folder, int attempt) {
+// Between two looks at a named pipe that nobody reads yet.
+constexpr auto kReaderLook = std::chrono::milliseconds(20);
+
+// A name in its folder that no other run or job picks: the process and
+// the moment, tried again on the rare clash.
+std::string TemporaryName(int attempt) {
   static const pid_t process = ::getpid();
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name = folder.empty() ? std::string(".") : folder;
-  if (name.back() != '/') name += '/';
-  name += ".zul-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
-          std::to_string(attempt) + ".tmp";
-  return name;
+  return ".zul-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
+         std::to_string(attempt) + ".tmp";
 }
 
-// Renames without replacing: a file that appeared at path meanwhile is kept.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Renames without replacing: a file that appeared at the name meanwhile is
+// kept.
+int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a hard link refuses an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
+  ::unlinkat(folder, from.c_str(), 0);
   return 0;
 }
 
 // The folder's entries on the disk. A folder that cannot be opened for it
 // (one that may be written but not read) or a file system that cannot
 // sync folders is left as it is: the file itself is already synced.
-int SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int SyncFolder(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
   const int failure = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   ::close(fd);
   return failure;
+}
+
+bool IsPipeAt(int folder, const std::string& name) {
+  const auto status = StatusAt(folder, name, true);
+  return status && status->kind == FileKind::Pipe;
 }
 
 }  // namespace
@@ -76,8 +81,11 @@ std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
 
 StreamSource::~StreamSource() = default;
 
-void StreamSource::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+void StreamSource::Open(const std::string& path) { OpenAt(kWorkingFolder, path, true); }
+
+void StreamSource::OpenAt(int folder, const std::string& name, bool followLink) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+  const int fd = ::openat(folder, name.c_str(), flags);
   if (fd < 0) Fail(errno, FileStep::Open);
   fd_ = Descriptor::Owned(fd);
   status_ = StatusOfDescriptor(fd, FileStep::Open);
@@ -133,7 +141,7 @@ StreamTarget::~StreamTarget() { Discard(); }
 
 void StreamTarget::Discard() {
   fd_.Close();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
 }
 
@@ -147,21 +155,18 @@ FileStatus StreamTarget::Status() const { return StatusOfDescriptor(fd_.Get(), F
 
 bool StreamTarget::IsTerminal() const { return ::isatty(fd_.Get()) == 1; }
 
-// Opened without waiting first: a device opens at once, and so does a
-// named pipe that someone reads. One that nobody reads refuses (ENXIO)
-// and is then opened the waiting way, with the end signals deliverable,
-// as nothing is created yet that they would leave behind. Writes to it
-// stay non-blocking, so that they wait only through the end signals.
-FileStatus StreamTarget::OpenInPlace(const std::string& path, EndSignals& signals) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK);
-  if (fd < 0 && errno == ENXIO &&
-      StatusOfPath(path).value_or(FileStatus{}).kind == FileKind::Pipe) {
-    const EndSignals::Deliverable deliverable(signals);
-    do {
-      fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && SetBlocking(fd, false) != 0) ::close(std::exchange(fd, -1));
+// Opened without waiting: a device opens at once, and so does a named
+// pipe that someone reads. One that nobody reads refuses (ENXIO) and is
+// tried again after a pause in which the end signals are heard; an open
+// that waited for a reader could not be woken by them in a run of several
+// jobs. Writes to it stay non-blocking, so that they wait only through the
+// end signals.
+FileStatus StreamTarget::OpenInPlace(int folder, const std::string& name, EndSignals& signals) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  while ((fd = ::openat(folder, name.c_str(), flags)) < 0 && errno == ENXIO &&
+         IsPipeAt(folder, name)) {
+    if (!signals.Pause(kReaderLook)) throw EndRequested{signals.Noted()};
   }
   if (fd < 0) Fail(errno, FileStep::Open);
   fd_ = Descriptor::Owned(fd);
@@ -173,17 +178,16 @@ FileStatus StreamTarget::OpenInPlace(const std::string& path, EndSignals& signal
 // Tried first: a file without a name in folder, which nothing can see and
 // which nothing is left of however the run ends; a file system without
 // them gets a named temporary file instead.
-void StreamTarget::CreateTemporary(const std::string& folder, uint32_t mode) {
-  const std::string place = folder.empty() ? std::string(".") : folder;
-  folder_ = place;
-  const int unnamed = ::open(place.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+void StreamTarget::CreateTemporary(int folder, uint32_t mode) {
+  folder_ = folder;
+  const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     fd_ = Descriptor::Owned(unnamed);
     unnamed_ = true;
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     Fail(errno, FileStep::Create);
   } else {
-    CreateNamed(place, mode);
+    CreateNamed(mode);
   }
   mayWait_ = false;
 }
@@ -202,10 +206,10 @@ void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList) {
   if (const int failure = LimitAccessList(fd_.Get(), sourceList)) Fail(failure, FileStep::Create);
 }
 
-void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {
+void StreamTarget::CreateNamed(uint32_t mode) {
   for (int attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName(folder, attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const std::string name = TemporaryName(attempt);
+    const int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST && attempt < 100) continue;
     if (fd < 0) Fail(errno, FileStep::Create);
     fd_ = Descriptor::Owned(fd);
@@ -214,11 +218,11 @@ void StreamTarget::CreateNamed(const std::string& folder, uint32_t mode) {
   }
 }
 
-// Gives the unnamed file the name path; EEXIST when there is one.
-int StreamTarget::LinkUnnamed(const std::string& path) {
+// Gives the unnamed file the name in its folder; EEXIST when there is one.
+int StreamTarget::LinkUnnamed(const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                          : errno;
+  return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                         : errno;
 }
 
 // All of it at once: the size is known before the first write.
@@ -247,33 +251,43 @@ void StreamTarget::Write(const uint8_t* bytes, size_t count, EndSignals& signals
   }
 }
 
-void StreamTarget::Finish(const std::string& path, bool replace, bool durable) {
+void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
   if (durable && ::fsync(fd_.Get()) != 0) Fail(errno, FileStep::Write);
   if (unnamed_) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
     int failure = 0;
     for (int attempt = 0; replace; ++attempt) {
-      const std::string name = TemporaryName(folder_, attempt);
-      failure = LinkUnnamed(name);
+      const std::string temporary = TemporaryName(attempt);
+      failure = LinkUnnamed(temporary);
       if (failure == EEXIST && attempt < 100) continue;
-      if (failure == 0) temporary_ = name;
+      if (failure == 0) temporary_ = temporary;
       break;
     }
-    if (!replace) failure = LinkUnnamed(path);
+    if (!replace) failure = LinkUnnamed(name);
     if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
   if (const int failure = fd_.Close()) Fail(failure, FileStep::Write);
   if (!temporary_.empty()) {
-    const int failure = replace ? (::rename(temporary_.c_str(), path.c_str()) == 0 ? 0 : errno)
-                                : RenameNoReplace(temporary_, path);
+    const int failure =
+        replace ? (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) == 0 ? 0 : errno)
+                : RenameNoReplace(folder_, temporary_, name);
     if (failure != 0) Fail(failure, FileStep::Create);
     temporary_.clear();
   }
   if (durable) {
     if (const int failure = SyncFolder(folder_)) Fail(failure, FileStep::Write);
   }
+}
+
+Removal RemoveSource(int folder, const std::string& name, const FileIdentity& expected,
+                     int& error) {
+  const auto now = StatusAt(folder, name, false);
+  if (!now || now->identity != expected) return Removal::Changed;
+  if (::unlinkat(folder, name.c_str(), 0) == 0) return Removal::Done;
+  error = errno;
+  return Removal::Failed;
 }
 
 }  // namespace domavex

@@ -40,6 +40,9 @@ class StreamSource {
   ~StreamSource();
 
   void Open(const std::string& path);  // a directory is refused with EISDIR
+  // The same for a name in the folder open as folder (or kWorkingFolder);
+  // a link is followed only when followLink (ELOOP otherwise).
+  void OpenAt(int folder, const std::string& name, bool followLink);
   // Refused with EBADF when standard input was closed at the start.
   void UseStandardInput();
   // As the source was when it was opened.
@@ -73,16 +76,18 @@ class StreamTarget {
   void UseStandardOutput();
   FileStatus Status() const;
   bool IsTerminal() const;
-  // An existing file that is no regular file (a device, a named pipe):
-  // written where it is, as renaming onto it would replace the node
-  // itself. A named pipe that nobody reads yet is waited for with the end
-  // signals deliverable, so that they end the program at once. Gives the
-  // status of what was opened, which may not be what the name led to a
-  // moment before.
-  FileStatus OpenInPlace(const std::string& path, EndSignals& signals);
-  // A new file in folder, without a name or under a temporary one, created
-  // with mode (less the umask).
-  void CreateTemporary(const std::string& folder, uint32_t mode);
+  // An existing file that is no regular file (a device, a named pipe),
+  // name in the folder open as folder (or kWorkingFolder): written where
+  // it is, as renaming onto it would replace the node itself. A named pipe
+  // that nobody reads yet is looked at again every few tens of
+  // milliseconds until someone does, with the end signals heard between.
+  // Gives the status of what was opened, which may not be what the name
+  // led to a moment before.
+  FileStatus OpenInPlace(int folder, const std::string& name, EndSignals& signals);
+  // A new file in the folder open as folder (or kWorkingFolder), without a
+  // name or under a temporary one, created with mode (less the umask). The
+  // folder stays open until Finish or the end of the target.
+  void CreateTemporary(int folder, uint32_t mode);
   // For a new file that is to replace replaced: its owner and group where
   // the system allows (a user cannot give a file away), then exactly mode.
   void TakeOverFrom(const FileStatus& replaced, uint32_t mode);
@@ -92,22 +97,30 @@ class StreamTarget {
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
-  // Closes the file; a new one gets the name path, replacing an existing
-  // file only when replace is set (EEXIST otherwise). When durable, the
-  // file's bytes reach the disk before it takes the name, and the folder's
-  // new entry after: a crash then leaves the old file or the new one, never
-  // an empty or partial one in its place.
-  void Finish(const std::string& path, bool replace, bool durable);
+  // Closes the file; a new one gets the name in its folder, replacing an
+  // existing file only when replace is set (EEXIST otherwise). When
+  // durable, the file's bytes reach the disk before it takes the name, and
+  // the folder's new entry after: a crash then leaves the old file or the
+  // new one, never an empty or partial one in its place.
+  void Finish(const std::string& name, bool replace, bool durable);
 
  private:
   void Discard();
-  void CreateNamed(const std::string& folder, uint32_t mode);
-  int LinkUnnamed(const std::string& path);
+  void CreateNamed(uint32_t mode);
+  int LinkUnnamed(const std::string& name);
   Descriptor fd_;
   bool mayWait_ = false;
   bool unnamed_ = false;  // a file without a name yet (O_TMPFILE)
-  std::string folder_;
-  std::string temporary_;
+  int folder_ = kWorkingFolder;
+  std::string temporary_;  // in folder_
 };
+
+// How removing a converted source went.
+enum class Removal { Done, Changed, Failed };
+
+// Removes name from the folder open as folder (or kWorkingFolder), only
+// while it is still the file expected: Changed when the name now leads to
+// another file (or none), which is left. Failed sets error.
+Removal RemoveSource(int folder, const std::string& name, const FileIdentity& expected, int& error);
 
 }  // namespace domavex

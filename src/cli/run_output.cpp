@@ -1,0 +1,65 @@
+#include "cli/run_output.h"
+
+#include "platform/files/standard_streams.h"
+
+namespace domavex::cli {
+namespace {
+
+constexpr const char* kWipeLine = "\r\033[K";
+
+}  // namespace
+
+RunOutput::~RunOutput() {
+  const std::lock_guard lock(mutex_);
+  if (drawn_) WriteStandardError(kWipeLine);
+}
+
+void RunOutput::WriteLocked(const std::string& text) {
+  WriteStandardError(drawn_ ? kWipeLine + text : text);
+  drawn_ = false;
+}
+
+void RunOutput::Line(const std::string& text) {
+  if (quiet_) return;
+  const std::lock_guard lock(mutex_);
+  WriteLocked(text + "\n");
+}
+
+void RunOutput::Failure(const std::string& subject, const std::string& reason) {
+  Line("zul: " + subject + ": " + reason);
+}
+
+void RunOutput::FileStarted(std::optional<int64_t> size) {
+  if (size) {
+    sizes_.fetch_add(*size, std::memory_order_relaxed);
+  } else {
+    streams_.store(true, std::memory_order_relaxed);
+  }
+  started_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The bytes in all are known once the walk is over and every file found
+// has told its size.
+RunCount RunOutput::Count() const {
+  RunCount count;
+  count.filesDone = done_.load(std::memory_order_relaxed);
+  count.filesFound = found_.load(std::memory_order_relaxed);
+  count.allFound = allFound_.load(std::memory_order_relaxed);
+  count.bytesDone = bytes_.load(std::memory_order_relaxed);
+  if (count.allFound && !streams_.load(std::memory_order_relaxed) &&
+      started_.load(std::memory_order_relaxed) == count.filesFound) {
+    count.bytesInAll = sizes_.load(std::memory_order_relaxed);
+  }
+  return count;
+}
+
+void RunOutput::Look() {
+  if (!progress_) return;
+  const auto now = ProgressClock::Clock::now();
+  const std::lock_guard lock(mutex_);
+  if (!clock_.Due(now)) return;
+  WriteStandardError(kWipeLine + ProgressLine(Count(), clock_.Seconds(now)));
+  drawn_ = true;
+}
+
+}  // namespace domavex::cli

@@ -1,0 +1,388 @@
+#include "cli/tree_walk.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/name_quoting.h"
+#include "cli/skip_notes.h"
+#include "platform/files/file_permissions.h"
+#include "platform/files/stream_files.h"
+#include "platform/messages/messages.h"
+
+namespace domavex::cli {
+
+namespace {
+
+constexpr uint32_t kOwnerAll = 0700;
+// Folders of named files and targets kept open at once.
+constexpr size_t kPlacesKept = 64;
+
+// The name a FILE's tree is mirrored under in OUT: its last component, or
+// none for ".", ".." and "/", which name no folder of their own (the tree
+// is then mirrored in OUT itself). The same whether OUT is there or not,
+// so that a second run goes where the first went.
+std::string MirrorName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
+  const std::string name = trimmed == "/" ? std::string() : BaseName(trimmed);
+  return name == "." || name == ".." ? std::string() : name;
+}
+
+Failure CannotCreate(const std::string& target, int error) {
+  return {"cannot create " + Quoted(target) + ": " + ErrorText(error)};
+}
+
+Failure Collision(const RunClaims& claims, const RunClaims::Entry& earlier,
+                  const std::string& target) {
+  if (earlier.second.role == RunClaims::Role::Source) {
+    return {TranslatedFormat("%s is a source of this run too", Quoted(target))};
+  }
+  return {TranslatedFormat("%s is already the target of %s", Quoted(target),
+                           Quoted(claims.SourceOf(earlier)))};
+}
+
+}  // namespace
+
+TreeWalk::TreeWalk(ConversionRun& run, bool intoFolder, Give give)
+    : run_(run), options_(run.options), intoFolder_(intoFolder), give_(std::move(give)) {}
+
+bool TreeWalk::GiveAll() {
+  for (size_t file = 0; file < options_.files.size(); ++file) {
+    const std::string& path = options_.files[file];
+    auto root = std::make_shared<Folder>();
+    const bool walked = options_.recursive && path != kStandardStream &&
+                        root->Open(kWorkingFolder, path, true) == 0;
+    // Anything else is named as a file, whose open says what it is.
+    if (!(walked ? WalkFolder(file, std::move(root)) : GiveNamed(file))) return false;
+  }
+  run_.output.AllFound();
+  return true;
+}
+
+bool TreeWalk::GiveFailure(size_t file, const std::string& shown, Failure failure) {
+  FileTask task;
+  task.file = file;
+  task.sourceShown = shown;
+  task.refusal = std::move(failure);
+  return give_(std::move(task));
+}
+
+bool TreeWalk::GiveNote(size_t file, std::string note) {
+  if (!options_.verbose) return true;
+  FileTask task;
+  task.file = file;
+  task.note = std::move(note);
+  return give_(std::move(task));
+}
+
+TreeWalk::Place TreeWalk::PlaceOf(const std::string& path) {
+  if (const auto kept = places_.find(path); kept != places_.end()) return kept->second;
+  if (places_.size() >= kPlacesKept) places_.clear();
+  auto folder = std::make_shared<Folder>();
+  Place place;
+  place.error = folder->OpenAsPlace(path);
+  if (place.error == 0) place.folder = std::move(folder);
+  places_.emplace(path, place);
+  return place;
+}
+
+bool TreeWalk::GiveNamed(size_t file) {
+  const std::string& path = options_.files[file];
+  FileTask task;
+  task.file = file;
+  task.sourceName = path;
+  task.sourceShown = path;
+  try {
+    const std::string target = TargetFor(options_, path, intoFolder_);
+    task.targetShown = target;
+    if (options_.command == Command::Encrypt && path != kStandardStream &&
+        EndsInSuffix(options_, BaseName(path))) {
+      throw Failure{TranslatedFormat(
+          "the name ends in %s already: it is not encrypted again (-S sets another suffix)",
+          Quoted(options_.suffix))};
+    }
+    task.targetName = target;
+    if (target != kStandardStream) {
+      const Place place = PlaceOf(FolderOf(target));
+      task.targetFolder = place.folder;
+      task.targetFolderError = place.error;
+      task.targetName = BaseName(target);
+      if (auto refusal = ClaimNamed(task, path)) throw *refusal;
+    }
+  } catch (Failure& failure) {
+    task.refusal = std::move(failure);
+  }
+  if (!task.refusal) run_.output.FileFound();
+  return give_(std::move(task));
+}
+
+// A named source that is another file's target is refused, and so is a
+// target that is another file's target or a named source; the source is
+// then claimed too, so that no later file replaces it.
+std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task, const std::string& source) {
+  std::optional<RunClaims::Key> sourceKey;
+  if (source != kStandardStream) {
+    if (const Place place = PlaceOf(FolderOf(source)); place.folder) {
+      sourceKey = RunClaims::Key{place.folder->Status().identity, BaseName(source)};
+    }
+  }
+  if (sourceKey) {
+    const auto* claimed = run_.claims.Find(*sourceKey);
+    if (claimed != nullptr && claimed->second.role == RunClaims::Role::Target) {
+      return Failure{TranslatedFormat("it is the target of %s in this run",
+                                      Quoted(run_.claims.SourceOf(*claimed)))};
+    }
+  }
+  if (!task.targetFolder) return std::nullopt;
+  if (auto refusal = RefuseLinkToClaim(task)) return refusal;
+  const RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
+  const RunClaims::Entry* earlier = nullptr;
+  task.claim =
+      run_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim, earlier);
+  if (earlier != nullptr) return Collision(run_.claims, *earlier, task.targetShown);
+  if (sourceKey) {
+    const RunClaims::Claim named{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Source};
+    run_.claims.Add(std::move(*sourceKey), named, earlier);  // its own target, or named before
+  }
+  return std::nullopt;
+}
+
+// A named target that is a link to another target of this run would be
+// written through it, or replace the link, depending on which job came
+// first: it is refused whatever the order.
+std::optional<Failure> TreeWalk::RefuseLinkToClaim(const FileTask& task) {
+  const auto link = LinkAt(task.targetFolder->Descriptor(), task.targetName);
+  if (!link || link->empty()) return std::nullopt;
+  const std::string leadsTo =
+      link->starts_with('/') ? *link : Joined(FolderOf(task.targetShown), *link);
+  const Place place = PlaceOf(FolderOf(leadsTo));
+  if (!place.folder) return std::nullopt;
+  const auto* claimed = run_.claims.Find({place.folder->Status().identity, BaseName(leadsTo)});
+  if (claimed == nullptr || claimed->second.role != RunClaims::Role::Target) return std::nullopt;
+  return Failure{TranslatedFormat("%s leads to the target of %s", Quoted(task.targetShown),
+                                  Quoted(run_.claims.SourceOf(*claimed)))};
+}
+
+bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
+  const std::string& path = options_.files[file];
+  if (targetFolders_.contains(root->Status().identity)) {
+    return GiveFailure(file, path, {Translated("this run writes targets into it: not walked")});
+  }
+  frames_.clear();
+  source_ = std::move(root);
+  sourceShown_ = path;
+  const uint32_t number = run_.claims.AddFolder(std::nullopt, path);
+  if (Beside()) {
+    mirror_ = source_;
+    targetShown_ = path;
+  } else if (*options_.output == kStandardStream) {
+    return GiveFailure(file, path, {Translated("a folder's files cannot go to standard output")});
+  } else {
+    const std::string& out = *options_.output;
+    const std::string name = MirrorName(path);
+    mirrorRoot_ = Joined(out, name);
+    targetShown_ = mirrorRoot_;
+    // OUT is made when it is not there, as a folder of the user's own.
+    auto outFolder = std::make_shared<Folder>();
+    bool made = false;
+    if (const int error = outFolder->Make(kWorkingFolder, out, 0777, options_.remove, made)) {
+      return GiveFailure(file, path, CannotCreate(out, error == EEXIST ? ENOTDIR : error));
+    }
+    targetFolders_.insert(outFolder->Status().identity);
+    mirror_ = std::move(outFolder);
+    if (!name.empty()) {
+      auto mirror = std::make_shared<Folder>();
+      if (auto failure =
+              MakeMirror(mirror_->Descriptor(), name, mirrorRoot_, *source_, number, *mirror)) {
+        return GiveFailure(file, path, std::move(*failure));
+      }
+      mirror_ = std::move(mirror);
+    }
+  }
+  bool going = EnterFolder(file, number);
+  while (going && !frames_.empty()) {
+    Frame& frame = frames_.back();
+    if (frame.subfolders.empty()) {
+      going = Ascend(file);
+      continue;
+    }
+    const std::string name = std::move(frame.subfolders.back());
+    frame.subfolders.pop_back();
+    going = Descend(file, name);
+  }
+  source_.reset();
+  mirror_.reset();
+  return going;
+}
+
+// Regular files the subcommand takes: encrypt those without the suffix,
+// decrypt those with it.
+bool TreeWalk::Takes(const TreeEntry& entry) const {
+  return entry.kind == FileKind::Regular &&
+         EndsInSuffix(options_, entry.name) == (options_.command == Command::Decrypt);
+}
+
+bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
+  frames_.push_back({{},
+                     source_->Status().identity,
+                     mirror_->Status().identity,
+                     sourceShown_.size(),
+                     targetShown_.size(),
+                     folderNumber});
+  std::vector<TreeEntry> entries;
+  if (const int error = source_->List(entries)) {
+    return GiveFailure(file, sourceShown_, {ErrorText(error)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
+  std::vector<std::string> subfolders;
+  for (const TreeEntry& entry : entries) {
+    bool going = true;
+    if (entry.kind == FileKind::Directory) {
+      const auto status = StatusAt(source_->Descriptor(), entry.name, false);
+      if (!status || !targetFolders_.contains(status->identity)) subfolders.push_back(entry.name);
+    } else if (entry.kind == FileKind::Regular) {
+      going = GiveFile(file, folderNumber, entries, entry);
+    } else {
+      going = GiveNote(file, SkippedLine(Joined(sourceShown_, entry.name), entry.kind));
+    }
+    if (!going) return false;
+  }
+  std::reverse(subfolders.begin(), subfolders.end());
+  frames_.back().subfolders = std::move(subfolders);
+  return true;
+}
+
+bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
+                        const TreeEntry& entry) {
+  const std::string shown = Joined(sourceShown_, entry.name);
+  if (!Takes(entry)) return GiveNote(file, SkippedForSuffix(options_, shown));
+  // What this run makes is no source of it, whenever it appears.
+  const auto* claimed = run_.claims.Find({source_->Status().identity, entry.name});
+  if (claimed != nullptr && claimed->second.role == RunClaims::Role::Target) return true;
+  FileTask task;
+  task.file = file;
+  task.walked = true;
+  task.sourceFolder = source_;
+  task.sourceName = entry.name;
+  task.sourceShown = shown;
+  task.targetFolder = mirror_;
+  try {
+    task.targetName = TargetBaseName(options_, entry.name);
+    task.targetShown = Joined(targetShown_, task.targetName);
+    // Beside its sources, a target can be one of them (x.zul of x.zul.zul).
+    const auto here = std::lower_bound(
+        entries.begin(), entries.end(), task.targetName,
+        [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
+    if (Beside() && here != entries.end() && here->name == task.targetName && Takes(*here)) {
+      throw Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
+    }
+    const RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
+    const RunClaims::Entry* earlier = nullptr;
+    task.claim = run_.claims.Add({mirror_->Status().identity, task.targetName}, claim, earlier);
+    if (earlier != nullptr) throw Collision(run_.claims, *earlier, task.targetShown);
+  } catch (Failure& failure) {
+    task.refusal = std::move(failure);
+  }
+  if (!task.refusal) run_.output.FileFound();
+  return give_(std::move(task));
+}
+
+bool TreeWalk::Descend(size_t file, const std::string& name) {
+  const std::string shown = Joined(sourceShown_, name);
+  auto child = std::make_shared<Folder>();
+  if (const int error = child->Open(source_->Descriptor(), name, false)) {
+    // Made a link since it was listed: a link is not followed.
+    if (error == ELOOP) return GiveNote(file, SkippedLine(shown, FileKind::Link));
+    return GiveFailure(file, shown, {ErrorText(error)});
+  }
+  const uint32_t number = run_.claims.AddFolder(frames_.back().folder, name);
+  std::shared_ptr<Folder> mirror = child;
+  const std::string targetShown = Beside() ? shown : Joined(targetShown_, name);
+  if (!Beside()) {
+    mirror = std::make_shared<Folder>();
+    if (auto failure =
+            MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number, *mirror)) {
+      return GiveFailure(file, shown, std::move(*failure));
+    }
+  }
+  source_ = std::move(child);
+  mirror_ = std::move(mirror);
+  sourceShown_ = shown;
+  targetShown_ = targetShown;
+  return EnterFolder(file, number);
+}
+
+bool TreeWalk::Ascend(size_t file) {
+  frames_.pop_back();
+  if (frames_.empty()) return true;
+  const Frame& above = frames_.back();
+  auto source = std::make_shared<Folder>();
+  int error = source->OpenParentOf(*source_, above.source);
+  std::shared_ptr<Folder> mirror = source;
+  if (error == 0 && !Beside()) {
+    mirror = std::make_shared<Folder>();
+    error = mirror->OpenParentOf(*mirror_, above.mirror);
+  }
+  if (error != 0) {
+    const std::string from = sourceShown_;
+    const std::string back = sourceShown_.substr(0, above.sourceShown);
+    frames_.clear();
+    const std::string why = error == ESTALE ? Translated("it was moved") : ErrorText(error);
+    return GiveFailure(file, from,
+                       {TranslatedFormat("the walk cannot go back to %s (%s): the rest of it "
+                                         "is left out",
+                                         Quoted(back), why)});
+  }
+  source_ = std::move(source);
+  mirror_ = std::move(mirror);
+  sourceShown_.resize(above.sourceShown);
+  targetShown_.resize(above.targetShown);
+  return true;
+}
+
+// A new folder gets its source's permission bits less the umask, and the
+// source's access list narrowed to them. Until every job is done with it,
+// the owner may write, search and read it whatever the source allows.
+std::optional<Failure> TreeWalk::MakeMirror(int parent, const std::string& name,
+                                            const std::string& shown, const Folder& source,
+                                            uint32_t folderNumber, Folder& made) {
+  bool isNew = false;
+  const uint32_t mode = source.Status().mode & kPermissionBits;
+  if (const int error = made.Make(parent, name, mode, options_.remove, isNew)) {
+    return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);
+  }
+  targetFolders_.insert(made.Status().identity);
+  if (!isNew) return std::nullopt;  // an existing folder is used as it is
+  const uint32_t present = made.Status().mode & kPermissionBits;
+  if ((present & kOwnerAll) != kOwnerAll) {
+    if (const int error = made.SetMode(present | kOwnerAll)) return CannotCreate(shown, error);
+    modes_.push_back({folderNumber, mirrorRoot_, made.Status().identity, present});
+  }
+  if (const int error = made.LimitAccessTo(source)) return CannotCreate(shown, error);
+  return std::nullopt;
+}
+
+void TreeWalk::FinishFolders() {
+  for (auto mode = modes_.rbegin(); mode != modes_.rend(); ++mode) {
+    const auto chain = run_.claims.FolderChain(mode->folder);
+    std::string shown = mode->mirror;
+    Folder folder;
+    int error = folder.Open(kWorkingFolder, mode->mirror, true);
+    for (size_t i = 1; error == 0 && i < chain.size(); ++i) {
+      Folder inner;
+      error = inner.Open(folder.Descriptor(), chain[i], false);
+      folder = std::move(inner);
+      shown = Joined(shown, chain[i]);
+    }
+    if (error == 0 && folder.Status().identity != mode->identity) error = ESTALE;
+    if (error == 0) error = folder.SetMode(mode->mode);
+    if (error != 0) {
+      run_.failed = true;
+      run_.output.Failure(Quoted(shown),
+                          TranslatedFormat("cannot set its mode: %s", ErrorText(error)));
+    }
+  }
+}
+
+}  // namespace domavex::cli

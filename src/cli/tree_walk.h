@@ -1,0 +1,104 @@
+// The files of a run in the order they are converted: each FILE as it is
+// named, and with -r each folder among them walked, files before
+// subfolders and each in byte order of their names. A walk opens every
+// folder relative to the one it lies in and follows no link; it holds the
+// folder it is in open and nothing above it, going back up through ".."
+// (checked to lead where it came from), so that no depth runs out of
+// descriptors or path length. With -o it mirrors each folder under OUT.
+//
+// Decided here, in this order whatever the number of jobs: which target
+// each file gets (two files for one target: the second is refused), what
+// is skipped (links, special files, names the suffix rules leave out,
+// what this run makes), and what failed before any file was opened.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/file_conversion.h"
+
+namespace domavex::cli {
+
+class TreeWalk {
+ public:
+  // Takes each task in order; false when the run is to end.
+  using Give = std::function<bool(FileTask&&)>;
+
+  // intoFolder: OUT is the folder the targets go into.
+  TreeWalk(ConversionRun& run, bool intoFolder, Give give);
+
+  // Gives the tasks of every FILE; false when the run ended meanwhile.
+  bool GiveAll();
+  // A mirrored folder whose source the owner could not write, search or
+  // read stays open to the owner while it is filled; once every job is
+  // done it gets its mode at last.
+  void FinishFolders();
+
+ private:
+  // A folder the walk has entered: what is left of it, and what leads
+  // back to it from its subfolders.
+  struct Frame {
+    std::vector<std::string> subfolders;  // still to walk, the next one last
+    FileIdentity source;
+    FileIdentity mirror;
+    size_t sourceShown;  // the lengths of the shown paths in this folder
+    size_t targetShown;
+    uint32_t folder;  // in the claims' folder table
+  };
+  struct FolderMode {
+    uint32_t folder;     // in the claims' folder table
+    std::string mirror;  // the path of its FILE's mirror
+    FileIdentity identity;
+    uint32_t mode;
+  };
+  struct Place {
+    std::shared_ptr<const Folder> folder;
+    int error = 0;
+  };
+
+  bool GiveNamed(size_t file);
+  std::optional<Failure> ClaimNamed(FileTask& task, const std::string& source);
+  std::optional<Failure> RefuseLinkToClaim(const FileTask& task);
+  bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
+  // Reads the folder the walk is in, gives its files and pushes its frame.
+  bool EnterFolder(size_t file, uint32_t folderNumber);
+  bool GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
+                const TreeEntry& entry);
+  // Into the subfolder name of the folder the walk is in; the walk stays
+  // where it was when the subfolder cannot be entered.
+  bool Descend(size_t file, const std::string& name);
+  // Back to the folder above, or the walk of this FILE ends.
+  bool Ascend(size_t file);
+  std::optional<Failure> MakeMirror(int parent, const std::string& name, const std::string& shown,
+                                    const Folder& source, uint32_t folderNumber, Folder& made);
+  bool GiveFailure(size_t file, const std::string& shown, Failure failure);
+  bool GiveNote(size_t file, std::string note);
+  Place PlaceOf(const std::string& path);
+  bool Takes(const TreeEntry& entry) const;
+  bool Beside() const { return !options_.output; }
+
+  ConversionRun& run_;
+  const Options& options_;
+  bool intoFolder_;
+  Give give_;
+  // The walk in progress.
+  std::shared_ptr<Folder> source_;
+  std::shared_ptr<Folder> mirror_;
+  std::string sourceShown_;
+  std::string targetShown_;
+  std::string mirrorRoot_;
+  std::vector<Frame> frames_;
+  // Every folder this run writes targets into, which no walk enters.
+  std::unordered_set<FileIdentity, FileIdentityHash> targetFolders_;
+  std::vector<FolderMode> modes_;
+  // The folders of named files and targets, opened once each.
+  std::unordered_map<std::string, Place> places_;
+};
+
+}  // namespace domavex::cli

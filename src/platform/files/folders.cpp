@@ -1,0 +1,116 @@
+#include "platform/files/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/files/file_access_list.h"
+
+namespace domavex {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Where the directory entry already tells; a file system that does not is
+// asked about the entry itself.
+std::optional<FileKind> KindOfEntry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return FileKind::Regular;
+    case DT_DIR:
+      return FileKind::Directory;
+    case DT_LNK:
+      return FileKind::Link;
+    case DT_FIFO:
+      return FileKind::Pipe;
+    case DT_SOCK:
+      return FileKind::Socket;
+    case DT_CHR:
+      return FileKind::CharacterDevice;
+    case DT_BLK:
+      return FileKind::BlockDevice;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+int Folder::Adopt(int fd) {
+  if (fd < 0) return errno;
+  fd_ = domavex::Descriptor::Owned(fd);
+  const auto status = StatusOf(fd);
+  if (!status) return errno;
+  status_ = *status;
+  return 0;
+}
+
+int Folder::Open(int parent, const std::string& name, bool followLink) {
+  return Adopt(::openat(parent, name.c_str(), kFolderFlags | (followLink ? 0 : O_NOFOLLOW)));
+}
+
+int Folder::OpenAsPlace(const std::string& path) {
+  return Adopt(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+int Folder::OpenParentOf(const Folder& child, const FileIdentity& expected) {
+  if (const int failure = Adopt(::openat(child.Descriptor(), "..", kFolderFlags | O_NOFOLLOW))) {
+    return failure;
+  }
+  return status_.identity == expected ? 0 : ESTALE;
+}
+
+int Folder::Make(int parent, const std::string& name, uint32_t mode, bool durable, bool& made) {
+  made = ::mkdirat(parent, name.c_str(), static_cast<mode_t>(mode)) == 0;
+  if (!made && errno != EEXIST) return errno;
+  const int failure = Open(parent, name, false);
+  if (failure != 0) return failure == ENOTDIR || failure == ELOOP ? EEXIST : failure;
+  if (!made || !durable) return 0;
+  // The folder it lies in, however name was spelled.
+  const int above = ::openat(fd_.Get(), "..", kFolderFlags);
+  if (above < 0) return errno;
+  const int synced = ::fsync(above) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(above);
+  return synced;
+}
+
+int Folder::List(std::vector<TreeEntry>& entries) const {
+  if (::lseek(fd_.Get(), 0, SEEK_SET) < 0) return errno;
+  alignas(dirent64) char buffer[32 << 10];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd_.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      auto kind = KindOfEntry(entry->d_type);
+      if (!kind) {
+        const auto status = StatusAt(fd_.Get(), entry->d_name, false);
+        if (!status) continue;  // gone since it was listed
+        kind = status->kind;
+      }
+      entries.push_back({entry->d_name, *kind});
+    }
+  }
+}
+
+int Folder::SetMode(uint32_t mode) const {
+  return ::fchmod(fd_.Get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int Folder::LimitAccessTo(const Folder& source) const {
+  return LimitAccessList(fd_.Get(), AccessListOf(source.Descriptor()));
+}
+
+}  // namespace domavex
