@@ -4,10 +4,11 @@
 # and then works without bash-completion.
 
 # The files zul may take for the word begun ($2). Decrypting and info
-# want encrypted files ($1 "encrypted"): names ending in .zul (and folders
-# to go into) are offered, and every file only when none of those fits.
+# want encrypted files ($1 "encrypted"): names ending in the suffix ($3,
+# .zul unless -S gives another) and folders to go into are offered, and
+# every file only when none of those fits.
 _zul_files() {
-  local wanted=$1 cur=$2 name
+  local wanted=$1 cur=$2 suffix=${3:-.zul} name
   local -a names=() preferred=()
   mapfile -t names < <(compgen -f -- "$cur")
   if [[ $wanted == encrypted ]]; then
@@ -15,7 +16,7 @@ _zul_files() {
     for name in "${names[@]}"; do
       if [[ -d $name ]]; then
         preferred+=("$name")
-      elif [[ $name == *.zul ]]; then
+      elif [[ $name == *"$suffix" ]]; then
         preferred+=("$name")
         encrypted_file_found=true
       fi
@@ -65,12 +66,14 @@ _zul() {
   fi
 
   local command=${words[1]} options wanted
+  local shared="-o --output -r --recursive -S --suffix -j --jobs -f --force --remove"
+  shared+=" -q --quiet -v --verbose -h --help"
   case $command in
     encrypt)
-      options="-t --type -d --direct -o --output -f --force -q --quiet -v --verbose -h --help"
+      options="-t --type -d --direct $shared"
       wanted=any ;;
     decrypt)
-      options="-t --type -o --output -f --force -q --quiet -v --verbose -h --help"
+      options="-t --type $shared"
       wanted=encrypted ;;
     info)
       options="-h --help"
@@ -85,17 +88,26 @@ _zul() {
     -o | --output)
       [[ $command == info ]] || _zul_files any "$cur"
       return ;;
+    # A suffix or a number of jobs is the user's own to type.
+    -S | --suffix | -j | --jobs)
+      return ;;
   esac
 
-  # After "--" every word is a file.
-  local i
+  # The suffix the line gives, and after "--" every word is a file.
+  local i suffix=.zul
   for ((i = 2; i < cword; i++)); do
-    [[ ${words[i]} == -- ]] && { _zul_files "$wanted" "$cur"; return; }
+    case ${words[i]} in
+      -S | --suffix) ((i + 1 < cword)) && [[ ${words[i + 1]} != = ]] && suffix=${words[i + 1]} ;;
+      =) [[ ${words[i - 1]} == --suffix ]] && ((i + 1 < cword)) && suffix=${words[i + 1]} ;;
+      --suffix=?*) suffix=${words[i]#--suffix=} ;;
+      -S?*) suffix=${words[i]#-S} ;;
+      --) _zul_files "$wanted" "$cur" "$suffix"; return ;;
+    esac
   done
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   else
-    _zul_files "$wanted" "$cur"
+    _zul_files "$wanted" "$cur" "$suffix"
   fi
 }
 

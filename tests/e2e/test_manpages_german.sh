@@ -22,7 +22,7 @@ declare -A german=(
   [KEYS]=TASTEN [FILES]=DATEIEN ["FILE FORMAT"]=DATEIFORMAT [DIAGNOSTICS]=DIAGNOSE
   ["EXIT STATUS"]=EXIT-STATUS [ENVIRONMENT]=UMGEBUNGSVARIABLEN [SECURITY]=SICHERHEIT
   [NOTES]=ANMERKUNGEN ["SEE ALSO"]="SIEHE AUCH" [SAFETY]="SCHUTZ DER DATEIEN"
-  [PERMISSIONS]=ZUGRIFFSRECHTE [EXAMPLES]=BEISPIELE
+  [PERMISSIONS]=ZUGRIFFSRECHTE [EXAMPLES]=BEISPIELE [FOLDERS]=VERZEICHNISSE
 )
 
 # Plain text on lines too long to break, so that no option is hyphenated;
@@ -32,7 +32,7 @@ sections() { grep -E '^[^[:space:]]' <<<"$1"; }
 # The options named in one section, once each.
 options_in() {
   awk -v want="$2" '/^[^[:space:]]/ { in_section = ($0 == want); next } in_section' <<<"$1" |
-    grep -oE '(^|[^[:alnum:]-])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z-]+' | sort -u | tr '\n' ' '
+    grep -oE '(^|[^[:alnum:]-])--?[a-zA-Z][a-z-]*' | grep -oE -- '--?[a-zA-Z][a-z-]*' | sort -u | tr '\n' ' '
 }
 
 for name in domavex zul; do

@@ -9,7 +9,7 @@ script="$(cd "$(dirname "$0")/../.." && pwd)/completion/zul.bash"
 folder=$(mktemp -d "${TMPDIR:-/tmp}/zul-completion.XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 cd "$folder"
-touch brief.zul notizen.zul brief.txt bild.png "mit blank.zul"
+touch brief.zul notizen.zul brief.txt bild.png "mit blank.zul" brief.geheim
 mkdir archiv
 
 # Each case: the line up to the cursor, then the completions expected,
@@ -25,7 +25,13 @@ cases=(
   'zul info ' 'archiv|brief.zul|mit blank.zul|notizen.zul'
   'zul decrypt -f b' 'brief.zul'
   'zul info bi' 'bild.png'
-  'zul encrypt b' 'bild.png|brief.txt|brief.zul'
+  'zul info br' 'brief.zul'
+  'zul encrypt b' 'bild.png|brief.geheim|brief.txt|brief.zul'
+  'zul decrypt -S .geheim b' 'brief.geheim'
+  'zul decrypt --suffix=.geheim -r b' 'brief.geheim'
+  'zul encrypt --re' '--recursive|--remove'
+  'zul decrypt -j ' ''
+  'zul encrypt -S ' ''
   'zul encrypt -o a' 'archiv'
   'zul encrypt --d' '--direct'
   'zul decrypt --d' ''

@@ -14,11 +14,11 @@ warnings=$(groff -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || { echo "FAIL: groff warns:"; echo "$warnings"; exit 1; }
 
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS SAFETY PERMISSIONS "FILE FORMAT" "EXIT STATUS" \
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FOLDERS SAFETY PERMISSIONS "FILE FORMAT" "EXIT STATUS" \
   EXAMPLES SECURITY "SEE ALSO"; do
   grep -qx "$section" <<<"$text" || { echo "FAIL: section $section not rendered"; exit 1; }
 done
-for option in $("$zul" --help | grep -oE '^ +(-[a-z], )?--?[a-z]+' | grep -oE -- '--?[a-z]+'); do
+for option in $("$zul" --help | grep -oE '^ +(-[a-zA-Z], )?--?[a-z]+' | grep -oE -- '--?[a-zA-Z][a-z]*'); do
   grep -qe "$option" <<<"$text" || { echo "FAIL: $option of zul --help is not in the manual page"; exit 1; }
 done
 wide=$(LC_ALL=C.UTF-8 grep -E '^.{81,}' <<<"$text" || true)
