@@ -1,5 +1,6 @@
-// zul beside cp: one large file, and many small files in one call each
-// into a fresh folder.
+// zul beside cp: one large file, many small files in one call each into a
+// fresh folder, and a tree of them walked by zul -r and copied by cp -r.
+// zul runs with its default number of jobs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@ using namespace domavex::bench;
 
 constexpr int kSmallFiles = 10'000;
 constexpr int64_t kSmallSize = 4096;
+constexpr int kTreeFolders = 100;
 
 void BM_ZulEncryptVersusCp(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
@@ -54,11 +56,41 @@ void BM_ZulSmallFilesVersusCp(benchmark::State& state) {
   CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize, zul, cp, target, true, folder);
 }
 
+// The small files again, a hundred to a folder, in a tree made once.
+fs::path SmallTree(const fs::path& root) {
+  for (int folder = 0; folder < kTreeFolders; ++folder) {
+    std::string folderName(1, 'd');
+    folderName += std::to_string(folder);
+    const fs::path here = root / folderName;
+    fs::create_directories(here);
+    for (int i = 0; i < kSmallFiles / kTreeFolders; ++i) {
+      std::string name(1, 'f');
+      name += std::to_string(i);
+      if (!fs::exists(here / name) || fs::file_size(here / name) != kSmallSize) {
+        WriteRandomFile(here / name, kSmallSize, static_cast<uint64_t>(folder * 1000 + i) + 1);
+      }
+    }
+  }
+  return root;
+}
+
+void BM_ZulTreeVersusCp(benchmark::State& state) {
+  const fs::path tree = SmallTree(DataDir() / "tree");
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (entry.is_regular_file()) WarmUp(entry.path());
+  }
+  const fs::path target = DataDir() / "tree-target";
+  CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize,
+                    {ZUL_PROGRAM, "encrypt", "-r", "-o", target.string(), "tree"},
+                    {"/bin/cp", "-r", "tree", target.string()}, target, false, DataDir());
+}
+
 BENCHMARK(BM_ZulEncryptVersusCp)
     ->Arg(1024)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulSmallFilesVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZulTreeVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

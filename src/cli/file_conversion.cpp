@@ -57,7 +57,7 @@ Plan PlanEncryption(const Options& options) {
   return plan;
 }
 
-int FolderOf(const std::shared_ptr<const Folder>& folder) {
+int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
   return folder ? folder->Descriptor() : kWorkingFolder;
 }
 
@@ -103,6 +103,25 @@ void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& ex
   throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), from)};
 }
 
+// A target that is a link to the target of a file before it in the run
+// would be written through the link or replace it, depending on which job
+// came first: it is refused whatever the jobs do.
+void RefuseLinkToClaim(ConversionRun& run, const FileTask& task, int folder) {
+  const auto link = LinkAt(folder, task.targetName);
+  if (!link || link->empty() || task.claim == nullptr) return;
+  // The link's folder, as the link reads it from its own.
+  const int from = link->starts_with('/') ? kWorkingFolder : folder;
+  const auto leadsTo = StatusAt(from, FolderOf(*link), true);
+  if (!leadsTo) return;
+  const auto* claimed = run.claims.Find({leadsTo->identity, BaseName(*link)});
+  if (claimed == nullptr || claimed->second.role != RunClaims::Role::Target ||
+      claimed->second.order > task.claim->second.order) {
+    return;
+  }
+  throw Failure{TranslatedFormat("%s leads to the target of %s", Quoted(task.targetShown),
+                                 Quoted(run.claims.SourceOf(*claimed)))};
+}
+
 // What an existing target that is no regular file becomes: a folder is
 // refused; a named pipe, a socket and a character device (a terminal,
 // /dev/null) are written where they are, as streams; a block device holds
@@ -120,7 +139,7 @@ void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileSta
   }
   FileStatus opened;
   OnTarget(task.targetShown, [&] {
-    opened = target.OpenInPlace(FolderOf(task.targetFolder), task.targetName, run.signals);
+    opened = target.OpenInPlace(DescriptorOf(task.targetFolder), task.targetName, run.signals);
   });
   if (opened.identity != existing.identity) {
     throw Failure{Quoted(task.targetShown) + " changed while it was opened"};
@@ -179,9 +198,17 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
   if (task.targetFolderError != 0) {
     throw TargetFailure(task.targetShown, task.targetFolderError, FileStep::Create);
   }
-  const int folder = FolderOf(task.targetFolder);
-  int lookUp = 0;
-  const auto existing = StatusAt(folder, task.targetName, true, &lookUp);
+  const int folder = DescriptorOf(task.targetFolder);
+  int lookUp = ENOENT;
+  // In a folder this run made, only its own files are, and the walk gave
+  // each a name of its own: nothing to look up. Whatever appears there
+  // meanwhile is kept when the file is put in place, unless -f.
+  auto existing =
+      task.targetFolderMade ? std::nullopt : StatusAt(folder, task.targetName, false, &lookUp);
+  if (existing && existing->kind == FileKind::Link) {
+    RefuseLinkToClaim(run, task, folder);
+    existing = StatusAt(folder, task.targetName, true, &lookUp);
+  }
   if (!existing && lookUp != ENOENT) {
     throw TargetFailure(task.targetShown, lookUp, FileStep::Create);
   }
@@ -258,8 +285,8 @@ void PutInPlace(ConversionRun& run, const FileTask& task, bool replacing, Stream
 // never a link to it, nor a file put at that name meanwhile.
 void RemoveConvertedSource(const FileTask& task, const FileStatus& source) {
   int error = 0;
-  switch (
-      domavex::RemoveSource(FolderOf(task.sourceFolder), task.sourceName, source.identity, error)) {
+  switch (domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source.identity,
+                                error)) {
     case Removal::Done:
       return;
     case Removal::Changed:
@@ -281,7 +308,7 @@ void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) 
     return;
   }
   // A walk follows no link, and takes regular files alone.
-  source.OpenAt(FolderOf(task.sourceFolder), task.sourceName, !task.walked);
+  source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
   if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
   if (const auto made = run.claims.MadeFor(source.Status().identity)) {
     const std::string from = *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");

@@ -30,6 +30,7 @@ struct FileTask {
   std::string sourceName;                      // in it; "-": standard input
   std::shared_ptr<const Folder> targetFolder;  // nothing: the working folder
   int targetFolderError = 0;                   // the target's folder could not be opened
+  bool targetFolderMade = false;               // made by this run, so that no target is there yet
   std::string targetName;                      // in it; "-": standard output
   // The paths that messages show, from the working folder.
   std::string sourceShown;

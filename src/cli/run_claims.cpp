@@ -20,6 +20,7 @@ uint32_t RunClaims::AddFolder(std::optional<uint32_t> parent, const std::string&
 
 const RunClaims::Entry* RunClaims::Add(Key key, Claim claim, const Entry*& earlier) {
   const std::lock_guard lock(mutex_);
+  claim.order = static_cast<uint32_t>(claims_.size());
   const auto [entry, added] = claims_.emplace(std::move(key), claim);
   earlier = added ? nullptr : &*entry;
   return added ? &*entry : nullptr;
@@ -56,17 +57,17 @@ std::string RunClaims::SourceOf(const Entry& entry) const {
 }
 
 void RunClaims::Making(const FileIdentity& file, const Entry* claim) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(makingMutex_);
   making_[file] = claim;
 }
 
 void RunClaims::NotMaking(const FileIdentity& file) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(makingMutex_);
   making_.erase(file);
 }
 
 std::optional<const RunClaims::Entry*> RunClaims::MadeFor(const FileIdentity& file) const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(makingMutex_);
   const auto made = making_.find(file);
   if (made == making_.end()) return std::nullopt;
   return made->second;

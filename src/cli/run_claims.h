@@ -44,6 +44,7 @@ class RunClaims {
   struct Claim {
     From from;
     Role role;
+    uint32_t order = 0;  // claims made before this one; set by Add
   };
   using Entry = std::pair<const Key, Claim>;
 
@@ -53,8 +54,8 @@ class RunClaims {
   // by its name in its parent; gives its number for From.
   uint32_t AddFolder(std::optional<uint32_t> parent, const std::string& name);
 
-  // Claims key; the claim made earlier instead, when there is one (and
-  // nothing is claimed then).
+  // Claims key, as the next in order; the claim made earlier instead, when
+  // there is one (and nothing is claimed then).
   const Entry* Add(Key key, Claim claim, const Entry*& earlier);
   const Entry* Find(const Key& key) const;
   // The names from a walked folder's FILE down to it.
@@ -81,10 +82,11 @@ class RunClaims {
   std::vector<std::string> ChainLocked(uint32_t folder) const;
 
   const Options& options_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // the claims and the folders
   std::unordered_map<Key, Claim, KeyHash> claims_;
-  std::unordered_map<FileIdentity, const Entry*, FileIdentityHash> making_;
   std::deque<FolderName> folders_;
+  mutable std::mutex makingMutex_;
+  std::unordered_map<FileIdentity, const Entry*, FileIdentityHash> making_;
 };
 
 }  // namespace domavex::cli

@@ -134,7 +134,6 @@ std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task, const std::string& s
     }
   }
   if (!task.targetFolder) return std::nullopt;
-  if (auto refusal = RefuseLinkToClaim(task)) return refusal;
   const RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
   const RunClaims::Entry* earlier = nullptr;
   task.claim =
@@ -147,22 +146,6 @@ std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task, const std::string& s
   return std::nullopt;
 }
 
-// A named target that is a link to another target of this run would be
-// written through it, or replace the link, depending on which job came
-// first: it is refused whatever the order.
-std::optional<Failure> TreeWalk::RefuseLinkToClaim(const FileTask& task) {
-  const auto link = LinkAt(task.targetFolder->Descriptor(), task.targetName);
-  if (!link || link->empty()) return std::nullopt;
-  const std::string leadsTo =
-      link->starts_with('/') ? *link : Joined(FolderOf(task.targetShown), *link);
-  const Place place = PlaceOf(FolderOf(leadsTo));
-  if (!place.folder) return std::nullopt;
-  const auto* claimed = run_.claims.Find({place.folder->Status().identity, BaseName(leadsTo)});
-  if (claimed == nullptr || claimed->second.role != RunClaims::Role::Target) return std::nullopt;
-  return Failure{TranslatedFormat("%s leads to the target of %s", Quoted(task.targetShown),
-                                  Quoted(run_.claims.SourceOf(*claimed)))};
-}
-
 bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
   const std::string& path = options_.files[file];
   if (targetFolders_.contains(root->Status().identity)) {
@@ -172,6 +155,7 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
   source_ = std::move(root);
   sourceShown_ = path;
   const uint32_t number = run_.claims.AddFolder(std::nullopt, path);
+  mirrorMade_ = false;
   if (Beside()) {
     mirror_ = source_;
     targetShown_ = path;
@@ -192,8 +176,8 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     mirror_ = std::move(outFolder);
     if (!name.empty()) {
       auto mirror = std::make_shared<Folder>();
-      if (auto failure =
-              MakeMirror(mirror_->Descriptor(), name, mirrorRoot_, *source_, number, *mirror)) {
+      if (auto failure = MakeMirror(mirror_->Descriptor(), name, mirrorRoot_, *source_, number,
+                                    *mirror, mirrorMade_)) {
         return GiveFailure(file, path, std::move(*failure));
       }
       mirror_ = std::move(mirror);
@@ -228,7 +212,8 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
                      mirror_->Status().identity,
                      sourceShown_.size(),
                      targetShown_.size(),
-                     folderNumber});
+                     folderNumber,
+                     mirrorMade_});
   std::vector<TreeEntry> entries;
   if (const int error = source_->List(entries)) {
     return GiveFailure(file, sourceShown_, {ErrorText(error)});
@@ -267,6 +252,7 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   task.sourceName = entry.name;
   task.sourceShown = shown;
   task.targetFolder = mirror_;
+  task.targetFolderMade = mirrorMade_;
   try {
     task.targetName = TargetBaseName(options_, entry.name);
     task.targetShown = Joined(targetShown_, task.targetName);
@@ -299,13 +285,15 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   const uint32_t number = run_.claims.AddFolder(frames_.back().folder, name);
   std::shared_ptr<Folder> mirror = child;
   const std::string targetShown = Beside() ? shown : Joined(targetShown_, name);
+  bool made = false;
   if (!Beside()) {
     mirror = std::make_shared<Folder>();
     if (auto failure =
-            MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number, *mirror)) {
+            MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number, *mirror, made)) {
       return GiveFailure(file, shown, std::move(*failure));
     }
   }
+  mirrorMade_ = made;
   source_ = std::move(child);
   mirror_ = std::move(mirror);
   sourceShown_ = shown;
@@ -338,6 +326,7 @@ bool TreeWalk::Ascend(size_t file) {
   mirror_ = std::move(mirror);
   sourceShown_.resize(above.sourceShown);
   targetShown_.resize(above.targetShown);
+  mirrorMade_ = above.mirrorMade;
   return true;
 }
 
@@ -346,8 +335,7 @@ bool TreeWalk::Ascend(size_t file) {
 // the owner may write, search and read it whatever the source allows.
 std::optional<Failure> TreeWalk::MakeMirror(int parent, const std::string& name,
                                             const std::string& shown, const Folder& source,
-                                            uint32_t folderNumber, Folder& made) {
-  bool isNew = false;
+                                            uint32_t folderNumber, Folder& made, bool& isNew) {
   const uint32_t mode = source.Status().mode & kPermissionBits;
   if (const int error = made.Make(parent, name, mode, options_.remove, isNew)) {
     return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);

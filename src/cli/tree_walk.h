@@ -50,6 +50,7 @@ class TreeWalk {
     size_t sourceShown;  // the lengths of the shown paths in this folder
     size_t targetShown;
     uint32_t folder;  // in the claims' folder table
+    bool mirrorMade;  // made by this run: nothing else is in it
   };
   struct FolderMode {
     uint32_t folder;     // in the claims' folder table
@@ -64,7 +65,6 @@ class TreeWalk {
 
   bool GiveNamed(size_t file);
   std::optional<Failure> ClaimNamed(FileTask& task, const std::string& source);
-  std::optional<Failure> RefuseLinkToClaim(const FileTask& task);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
   // Reads the folder the walk is in, gives its files and pushes its frame.
   bool EnterFolder(size_t file, uint32_t folderNumber);
@@ -76,7 +76,8 @@ class TreeWalk {
   // Back to the folder above, or the walk of this FILE ends.
   bool Ascend(size_t file);
   std::optional<Failure> MakeMirror(int parent, const std::string& name, const std::string& shown,
-                                    const Folder& source, uint32_t folderNumber, Folder& made);
+                                    const Folder& source, uint32_t folderNumber, Folder& made,
+                                    bool& isNew);
   bool GiveFailure(size_t file, const std::string& shown, Failure failure);
   bool GiveNote(size_t file, std::string note);
   Place PlaceOf(const std::string& path);
@@ -93,6 +94,7 @@ class TreeWalk {
   std::string sourceShown_;
   std::string targetShown_;
   std::string mirrorRoot_;
+  bool mirrorMade_ = false;
   std::vector<Frame> frames_;
   // Every folder this run writes targets into, which no walk enters.
   std::unordered_set<FileIdentity, FileIdentityHash> targetFolders_;

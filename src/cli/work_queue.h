@@ -1,52 +1,70 @@
 // The files a run's walk has found and its jobs have not yet taken: a
-// bounded queue, so that the walk runs only a little ahead of the jobs and
-// what it holds (names, open folders) stays small whatever the tree. The
-// walk waits while it is full, the jobs while it is empty; both wait in
+// bounded queue, so that the walk runs only so far ahead of the jobs and
+// what it holds (names, open folders) stays bounded whatever the tree.
+// Items come in groups by the place they go to (a target folder): a job
+// takes the first item of the first group that no other job is working
+// in, so that jobs spread over folders rather than queue for one folder's
+// lock in the kernel; one job alone takes them in order. The walk waits
+// while the queue is full, the jobs while it is empty; the walk waits in
 // steps, so that the run's own thread can draw its progress in between.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace domavex::cli {
 
 template <typename Item>
 class WorkQueue {
  public:
+  using Place = const void*;
+
   explicit WorkQueue(size_t capacity) : capacity_(capacity) {}
 
   enum class Push { Done, Full, Stopped };
-  // Adds the item, waiting at most wait for room.
-  Push Add(Item& item, std::chrono::milliseconds wait) {
+  // Adds the item for place, waiting at most wait for room.
+  Push Add(Item& item, Place place, std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    room_.wait_for(lock, wait, [&] { return stopped_ || items_.size() < capacity_; });
+    room_.wait_for(lock, wait, [&] { return stopped_ || count_ < capacity_; });
     if (stopped_) return Push::Stopped;
-    if (items_.size() >= capacity_) return Push::Full;
-    items_.push_back(std::move(item));
+    if (count_ >= capacity_) return Push::Full;
+    if (groups_.empty() || groups_.back().place != place) groups_.push_back({place, {}});
+    groups_.back().items.push_back(std::move(item));
+    ++count_;
     work_.notify_one();
     return Push::Done;
   }
 
-  // The next item, waiting for one; nothing once the queue is closed and
-  // empty, or stopped. Every item taken is reported Finished.
-  std::optional<Item> Take() {
+  // The next item and its place, waiting for one; nothing once the queue
+  // is closed and empty, or stopped. Every item taken is reported
+  // Finished with its place.
+  std::optional<std::pair<Item, Place>> Take() {
     std::unique_lock lock(mutex_);
-    work_.wait(lock, [&] { return stopped_ || closed_ || !items_.empty(); });
-    if (stopped_ || items_.empty()) return std::nullopt;
-    Item item = std::move(items_.front());
-    items_.pop_front();
-    ++busy_;
+    work_.wait(lock, [&] { return stopped_ || closed_ || count_ > 0; });
+    if (stopped_ || count_ == 0) return std::nullopt;
+    auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
+      return std::find(busy_.begin(), busy_.end(), g.place) == busy_.end();
+    });
+    if (group == groups_.end()) group = groups_.begin();
+    std::pair<Item, Place> taken{std::move(group->items.front()), group->place};
+    group->items.pop_front();
+    if (group->items.empty()) groups_.erase(group);
+    --count_;
+    busy_.push_back(taken.second);
     room_.notify_one();
-    return item;
+    return taken;
   }
-  void Finished() {
+  void Finished(Place place) {
     const std::lock_guard lock(mutex_);
-    --busy_;
-    if (busy_ == 0) idle_.notify_all();
+    busy_.erase(std::find(busy_.begin(), busy_.end(), place));
+    if (busy_.empty()) idle_.notify_all();
   }
 
   // No more items will come.
@@ -59,7 +77,8 @@ class WorkQueue {
   void Stop() {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
-    items_.clear();
+    groups_.clear();
+    count_ = 0;
     work_.notify_all();
     room_.notify_all();
   }
@@ -67,17 +86,22 @@ class WorkQueue {
   // they are.
   bool WaitUntilDone(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, wait, [&] { return busy_ == 0 && items_.empty(); });
+    return idle_.wait_for(lock, wait, [&] { return busy_.empty() && count_ == 0; });
   }
 
  private:
+  struct Group {
+    Place place;
+    std::deque<Item> items;
+  };
   const size_t capacity_;
   std::mutex mutex_;
   std::condition_variable room_;
   std::condition_variable work_;
   std::condition_variable idle_;
-  std::deque<Item> items_;
-  size_t busy_ = 0;
+  std::deque<Group> groups_;
+  size_t count_ = 0;
+  std::vector<Place> busy_;  // the places the jobs work in, one per job
   bool closed_ = false;
   bool stopped_ = false;
 };

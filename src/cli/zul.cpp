@@ -25,9 +25,11 @@ namespace {
 // How often the run's own thread looks at the progress line and the end
 // signals while it waits for the jobs.
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
-// Tasks waiting per job: enough that no job waits for the walk, few enough
-// that what they hold (names, open folders) stays small.
-constexpr size_t kWaitingPerJob = 8;
+// Tasks waiting per job: enough that the jobs find several folders to
+// spread over (a hundred files to a folder is common), few enough that
+// what they hold (names, a few hundred bytes each; open folders) stays
+// small.
+constexpr size_t kWaitingPerJob = 128;
 
 void Report(const Options& options, const std::string& subject, const std::string& reason) {
   if (!options.quiet) WriteStandardError("zul: " + subject + ": " + reason + "\n");
@@ -84,16 +86,17 @@ unsigned JobsFor(const Options& options) {
 // end signal stops every job, and the walk with them.
 void Work(ConversionRun& run, WorkQueue<FileTask>& queue) {
   AlignedBlock block;
-  while (auto task = queue.Take()) {
+  while (auto taken = queue.Take()) {
+    const FileTask& task = taken->first;
     try {
-      RunTask(run, *task, block);
+      RunTask(run, task, block);
     } catch (const EndRequested&) {
       queue.Stop();
     } catch (const std::exception& error) {
       run.failed = true;
-      run.output.Failure(SourceName(task->sourceShown), error.what());
+      run.output.Failure(SourceName(task.sourceShown), error.what());
     }
-    queue.Finished();
+    queue.Finished(taken->second);
   }
 }
 
@@ -105,7 +108,7 @@ bool Give(ConversionRun& run, WorkQueue<FileTask>& queue, FileTask& task) {
       queue.Stop();
       return false;
     }
-    switch (queue.Add(task, kLookEvery)) {
+    switch (queue.Add(task, task.targetFolder.get(), kLookEvery)) {
       case WorkQueue<FileTask>::Push::Done:
         run.output.Look();
         return true;
