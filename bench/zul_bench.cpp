@@ -17,6 +17,11 @@ using namespace domavex::bench;
 constexpr int kSmallFiles = 10'000;
 constexpr int64_t kSmallSize = 4096;
 constexpr int kTreeFolders = 100;
+// What each comparison is to stay within (zul's median over cp's), shown
+// beside its ratio.
+constexpr double kLargeFileLimit = 1.0;
+constexpr double kSmallFilesLimit = 1.0;
+constexpr double kTreeLimit = 0.4;
 
 void BM_ZulEncryptVersusCp(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
@@ -26,6 +31,7 @@ void BM_ZulEncryptVersusCp(benchmark::State& state) {
   CompareSideBySide(state, "zul", "cp", size,
                     {ZUL_PROGRAM, "encrypt", "-f", "-o", target.string(), source.string()},
                     {"/bin/cp", source.string(), target.string()}, target);
+  state.counters["ratio_limit"] = kLargeFileLimit;
 }
 
 // The small files, made once; the names are given relative to their folder.
@@ -54,6 +60,7 @@ void BM_ZulSmallFilesVersusCp(benchmark::State& state) {
   zul.insert(zul.end(), names.begin(), names.end());
   cp.insert(cp.end(), names.begin(), names.end());
   CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize, zul, cp, target, true, folder);
+  state.counters["ratio_limit"] = kSmallFilesLimit;
 }
 
 // The small files again, a hundred to a folder, in a tree made once.
@@ -83,6 +90,7 @@ void BM_ZulTreeVersusCp(benchmark::State& state) {
   CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize,
                     {ZUL_PROGRAM, "encrypt", "-r", "-o", target.string(), "tree"},
                     {"/bin/cp", "-r", "tree", target.string()}, target, false, DataDir());
+  state.counters["ratio_limit"] = kTreeLimit;
 }
 
 BENCHMARK(BM_ZulEncryptVersusCp)

@@ -259,6 +259,7 @@ void CopyConverted(ConversionRun& run, const Plan& plan, StreamSource& source, S
       OnTarget(targetShown, [&] { target.Write(block, lead + got, run.signals); });
     }
     run.output.BytesDone(static_cast<int64_t>(got));
+    run.output.Look();
     if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
     if (got < room) return;
     lead = 0;

@@ -35,7 +35,7 @@ class RunOutput {
   void BytesDone(int64_t bytes) { bytes_.fetch_add(bytes, std::memory_order_relaxed); }
   void FileDone() { done_.fetch_add(1, std::memory_order_relaxed); }
 
-  // Draws the progress line when it is due; for one thread, the run's own.
+  // Draws the progress line when it is due; from any thread.
   void Look();
 
  private:

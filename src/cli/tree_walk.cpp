@@ -113,6 +113,8 @@ bool TreeWalk::GiveNamed(size_t file) {
     task.refusal = std::move(failure);
   }
   if (!task.refusal) run_.output.FileFound();
+  // The last FILE is no folder: no more files will be found.
+  if (file + 1 == options_.files.size()) run_.output.AllFound();
   return give_(std::move(task));
 }
 

@@ -73,8 +73,9 @@ int RunInfo(const Options& options, EndSignals& signals) {
 
 // The online processors up to kDefaultJobsAtMost, or -j's number; one
 // job when a standard stream is among the files, which two jobs would
-// share.
+// share, and for one file.
 unsigned JobsFor(const Options& options) {
+  if (options.files.size() == 1 && !options.recursive) return 1;
   for (const auto& file : options.files) {
     if (file == kStandardStream) return 1;
   }
@@ -82,20 +83,26 @@ unsigned JobsFor(const Options& options) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultJobsAtMost);
 }
 
+// Does one task in the thread it is called in; false when an end signal
+// came.
+bool Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
+  try {
+    RunTask(run, task, block);
+  } catch (const EndRequested&) {
+    return false;
+  } catch (const std::exception& error) {
+    run.failed = true;
+    run.output.Failure(SourceName(task.sourceShown), error.what());
+  }
+  return true;
+}
+
 // A job: takes the tasks one after another, each with its own block. An
 // end signal stops every job, and the walk with them.
 void Work(ConversionRun& run, WorkQueue<FileTask>& queue) {
   AlignedBlock block;
   while (auto taken = queue.Take()) {
-    const FileTask& task = taken->first;
-    try {
-      RunTask(run, task, block);
-    } catch (const EndRequested&) {
-      queue.Stop();
-    } catch (const std::exception& error) {
-      run.failed = true;
-      run.output.Failure(SourceName(task.sourceShown), error.what());
-    }
+    if (!Convert(run, taken->first, block)) queue.Stop();
     queue.Finished(taken->second);
   }
 }
@@ -125,7 +132,14 @@ bool Give(ConversionRun& run, WorkQueue<FileTask>& queue, FileTask& task) {
 class Jobs {
  public:
   Jobs(ConversionRun& run, WorkQueue<FileTask>& queue, unsigned count) : queue_(queue) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&] { Work(run, queue); });
+    try {
+      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&] { Work(run, queue); });
+    } catch (...) {
+      // The jobs started wait for work that will not come.
+      queue_.Stop();
+      threads_.clear();
+      throw;
+    }
   }
   ~Jobs() {
     queue_.Stop();
@@ -156,14 +170,27 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   RunClaims claims(options);
   ConversionRun run{options, signals, output, claims};
   const unsigned jobs = JobsFor(options);
-  WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
-  TreeWalk walk(run, intoFolder, [&](FileTask&& task) { return Give(run, queue, task); });
-  {
-    Jobs running(run, queue, jobs);
+  if (jobs == 1) {
+    // One job is the run's own thread: handing each file to another
+    // thread and waiting for it costs more than a small file's conversion.
+    AlignedBlock block;
+    TreeWalk walk(run, intoFolder, [&](FileTask&& task) {
+      const bool going = signals.Noted() == 0 && Convert(run, task, block);
+      output.Look();
+      return going;
+    });
     walk.GiveAll();
-    running.Finish(run);
+    walk.FinishFolders();
+  } else {
+    WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
+    TreeWalk walk(run, intoFolder, [&](FileTask&& task) { return Give(run, queue, task); });
+    {
+      Jobs running(run, queue, jobs);
+      walk.GiveAll();
+      running.Finish(run);
+    }
+    walk.FinishFolders();
   }
-  walk.FinishFolders();
   if (const int64_t left = run.existingLeft.load(); left > 0) {
     output.Line("zul: " + TranslatedFormat("existing targets left as they are: %s (-f replaces "
                                            "them, -v names them)",
