@@ -30,16 +30,18 @@ Plan PlanDecryption(const Options& options, StreamSource& source, uint8_t* block
   const size_t got = source.Read(block, kHeaderSize, signals);
   const HeaderFault fault = JudgeHeader(block, got);
   if (fault != HeaderFault::None) {
-    throw Failure{"not a zul file: " + std::string(HeaderFaultReason(fault))};
+    throw Failure{TranslatedFormat("not a zul file: %s", Translated(HeaderFaultReason(fault)))};
   }
   std::copy(block, block + kHeaderSize, plan.header.begin());
   const bool directEntry = IsDirectEntry(plan.header);
   const std::string headerType = HeaderCodingType(plan.header).value_or("");
   if (directEntry) {
-    if (!options.codingType)
-      throw Failure{"direct-entry file: its coding type is needed (-t TYPE)"};
+    if (!options.codingType) {
+      throw Failure{Translated("direct-entry file: its coding type is needed (-t TYPE)")};
+    }
     if (*options.codingType != headerType) {
-      throw Failure{"direct-entry file: " + *options.codingType + " is not its coding type"};
+      throw Failure{
+          TranslatedFormat("direct-entry file: %s is not its coding type", *options.codingType)};
     }
   }
   plan.codingTypeUnused = !directEntry && options.codingType.has_value();
@@ -66,10 +68,18 @@ int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
 // subject.
 Failure TargetFailure(const std::string& target, int errnoValue, FileStep step) {
   if (target == kStandardStream) return {ErrorText(errnoValue), TargetName(target)};
-  const char* doing = step == FileStep::Create  ? "cannot create "
-                      : step == FileStep::Write ? "cannot write "
-                                                : "cannot open ";
-  return {doing + Quoted(target) + ": " + ErrorText(errnoValue)};
+  const std::string name = Quoted(target);
+  const std::string reason = ErrorText(errnoValue);
+  switch (step) {
+    case FileStep::Create:
+      return {TranslatedFormat("cannot create %s: %s", name, reason)};
+    case FileStep::Write:
+      return {TranslatedFormat("cannot write %s: %s", name, reason)};
+    case FileStep::Open:
+    case FileStep::Read:
+      break;
+  }
+  return {TranslatedFormat("cannot open %s: %s", name, reason)};
 }
 
 template <typename Step>
@@ -84,14 +94,19 @@ void OnTarget(const std::string& target, Step step) {
 // Cipher bytes on a terminal are no use to the reader and can change the
 // terminal's state; a plain file may be read there.
 void RefuseTerminal(bool encrypting, const std::string& target, const StreamTarget& opened) {
-  if (encrypting && opened.IsTerminal()) {
-    throw Failure{TargetName(target) +
-                  " is a terminal: encrypted bytes are not written to one (redirect or pipe them)"};
+  if (!encrypting || !opened.IsTerminal()) return;
+  if (target == kStandardStream) {
+    throw Failure{
+        Translated("standard output is a terminal: encrypted bytes are not written "
+                   "to one (redirect or pipe them)")};
   }
+  throw Failure{TranslatedFormat(
+      "%s is a terminal: encrypted bytes are not written to one (redirect or pipe them)",
+      Quoted(target))};
 }
 
 void RefuseSameFile(const FileIdentity& target, const FileStatus& source) {
-  if (target == source.identity) throw Failure{"source and target are the same file"};
+  if (target == source.identity) throw Failure{Translated("source and target are the same file")};
 }
 
 // A name that leads to a file this run made or is making, other than by
@@ -129,20 +144,23 @@ void RefuseLinkToClaim(ConversionRun& run, const FileTask& task, int folder) {
 // walked tree, or when the source is to go, only a regular file will do.
 void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileStatus& existing,
                          bool encrypting, StreamTarget& target) {
-  if (existing.IsDirectory()) throw Failure{Quoted(task.targetShown) + " is a folder"};
+  if (existing.IsDirectory()) {
+    throw Failure{TranslatedFormat("%s is a folder", Quoted(task.targetShown))};
+  }
   if (task.walked || run.options.remove) {
     throw Failure{
         TranslatedFormat("%s exists and is not a regular file", Quoted(task.targetShown))};
   }
   if (existing.kind == FileKind::BlockDevice && !run.options.force) {
-    throw Failure{Quoted(task.targetShown) + " is a block device (-f writes to it)"};
+    throw Failure{
+        TranslatedFormat("%s is a block device (-f writes to it)", Quoted(task.targetShown))};
   }
   FileStatus opened;
   OnTarget(task.targetShown, [&] {
     opened = target.OpenInPlace(DescriptorOf(task.targetFolder), task.targetName, run.signals);
   });
   if (opened.identity != existing.identity) {
-    throw Failure{Quoted(task.targetShown) + " changed while it was opened"};
+    throw Failure{TranslatedFormat("%s changed while it was opened", Quoted(task.targetShown))};
   }
   RefuseTerminal(encrypting, task.targetShown, target);
 }
@@ -222,7 +240,7 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
   }
   if (existing && !run.options.force) {
     if (task.walked && !run.options.verbose) throw ExistingLeft{};
-    throw Failure{Quoted(task.targetShown) + " exists (-f replaces it)"};
+    throw Failure{TranslatedFormat("%s exists (-f replaces it)", Quoted(task.targetShown))};
   }
   // Standard input counts as a stream even when it is redirected from a file.
   const bool regularSource = sourceStatus.IsRegular() && task.sourceName != kStandardStream;
@@ -276,7 +294,8 @@ void PutInPlace(ConversionRun& run, const FileTask& task, bool replacing, Stream
     target.Finish(task.targetName, run.options.force, replacing || run.options.remove);
   } catch (const FileError& error) {
     if (error.errnoValue == EEXIST) {
-      throw Failure{Quoted(task.targetShown) + " appeared during the conversion (-f replaces it)"};
+      throw Failure{TranslatedFormat("%s appeared during the conversion (-f replaces it)",
+                                     Quoted(task.targetShown))};
     }
     throw TargetFailure(task.targetShown, error.errnoValue, error.step);
   }
@@ -338,7 +357,7 @@ Converted ConvertFile(ConversionRun& run, const FileTask& task, uint8_t* block) 
   }
   run.output.FileStarted(size);
   CopyConverted(run, plan, source, target, task.targetShown, block);
-  if (source.ChangedWhileRead()) throw Failure{"changed while it was read"};
+  if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
   PutInPlace(run, task, place.replacing, target);
   if (making) making->Keep();
   if (run.options.remove && place.newFile) RemoveConvertedSource(task, sourceStatus);
@@ -350,7 +369,8 @@ void Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
   const Converted converted = ConvertFile(run, task, block.data());
   if (converted.codingTypeUnused && !run.codingTypeNoticed.exchange(true)) {
     run.output.Failure(SourceName(task.sourceShown),
-                       "-t is not needed: an automatic file names its coding type in its header");
+                       Translated("-t is not needed: an automatic file names its coding type "
+                                  "in its header"));
   }
   if (run.options.verbose) {
     run.output.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));

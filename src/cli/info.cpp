@@ -7,6 +7,7 @@
 #include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/stream_files.h"
+#include "platform/messages/messages.h"
 
 namespace domavex::cli {
 namespace {
@@ -49,10 +50,13 @@ std::string DescribeFile(const std::string& path, EndSignals& signals, bool& our
   ours = fault == HeaderFault::None;
   // Quoted, so that no name can split its line or act on a terminal.
   const std::string name = Quoted(path);
-  if (!ours) return name + ": not a zul file: " + std::string(HeaderFaultReason(fault));
+  if (!ours) {
+    return TranslatedFormat("%s: not a zul file: %s", name, Translated(HeaderFaultReason(fault)));
+  }
   const FileStatus status = source.Status();
   const int64_t plain =
       status.IsRegular() ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
+  // Read by scripts: the same in every language.
   return name + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
          ", " + std::to_string(plain) + " bytes plain";
 }

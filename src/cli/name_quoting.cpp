@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cli/target_names.h"
+#include "platform/messages/messages.h"
 
 namespace domavex::cli {
 namespace {
@@ -111,11 +112,14 @@ std::string Quoted(std::string_view name, Quoting when) {
 }
 
 std::string SourceName(std::string_view name) {
-  return name == kStandardStream ? std::string("standard input") : Quoted(name);
+  // TRANSLATORS: stands where a file's name would, as the subject of a
+  // message ("zul: standard input: ...") or within one.
+  return name == kStandardStream ? std::string(Translated("standard input")) : Quoted(name);
 }
 
 std::string TargetName(std::string_view name) {
-  return name == kStandardStream ? std::string("standard output") : Quoted(name);
+  // TRANSLATORS: as "standard input".
+  return name == kStandardStream ? std::string(Translated("standard output")) : Quoted(name);
 }
 
 }  // namespace domavex::cli

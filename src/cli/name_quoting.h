@@ -17,7 +17,7 @@ enum class Quoting {
 std::string Quoted(std::string_view name, Quoting when = Quoting::WhereNeeded);
 
 // A source or a target as the subject or object of a message: "-" is
-// standard input or standard output.
+// standard input or standard output, named in the user's language.
 std::string SourceName(std::string_view name);
 std::string TargetName(std::string_view name);
 

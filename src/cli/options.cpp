@@ -93,13 +93,21 @@ std::vector<const option*> LongOptionsFor(std::string_view word) {
   return matches;
 }
 
-std::string Alternatives(const std::vector<const option*>& options) {
-  std::string text;
-  for (size_t i = 0; i < options.size(); ++i) {
-    if (i > 0) text += i + 1 == options.size() ? " or " : ", ";
-    text += std::string("--") + options[i]->name;
+// "option '--re' is ambiguous: --recursive or --remove", the "or" in the
+// message itself so that a translation has its own word for it; more
+// than two are listed before it with commas.
+UsageError Ambiguous(std::string_view given, const std::vector<const option*>& options) {
+  std::string before;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (i > 0) before += ", ";
+    before += std::string("--") + options[i]->name;
   }
-  return text;
+  return Usage(TranslatedFormat("option %s is ambiguous: %s or %s", OptionText(given), before,
+                                std::string("--") + options.back()->name));
+}
+
+UsageError UnknownOption(std::string_view given) {
+  return Usage(TranslatedFormat("unknown option %s", OptionText(given)));
 }
 
 // getopt tells only the option's value, or 0 for a long option it cannot
@@ -112,17 +120,15 @@ UsageError OptionMisfit(const char* word, int value) {
     const auto matches = LongOptionsFor(given);
     const bool placed = matches.size() == 1 && matches.front()->val == value;
     if (placed && value != 0 && given.find('=') != std::string_view::npos) {
-      return Usage("option " + OptionText(std::string("--") + matches.front()->name) +
-                   " does not take an argument");
+      return Usage(TranslatedFormat("option %s does not take an argument",
+                                    OptionText(std::string("--") + matches.front()->name)));
     }
     const std::string_view name = given.substr(0, given.find('='));
-    if (value == 0 && matches.size() > 1) {
-      return Usage("option " + OptionText(name) + " is ambiguous: " + Alternatives(matches));
-    }
-    if (value == 0) return Usage("unknown option " + OptionText(name));
+    if (value == 0 && matches.size() > 1) return Ambiguous(name, matches);
+    if (value == 0) return UnknownOption(name);
   }
-  if (value == 0) return Usage("unknown option " + OptionText(given));
-  return Usage("unknown option " + OptionText(std::string("-") + static_cast<char>(value)));
+  if (value == 0) return UnknownOption(given);
+  return UnknownOption(std::string("-") + static_cast<char>(value));
 }
 
 // The same for an option whose value is missing.
@@ -135,7 +141,7 @@ UsageError ValueMissing(const char* word, int value) {
       name = std::string("--") + matches.front()->name;
     }
   }
-  return Usage("option " + OptionText(name) + " needs a value");
+  return Usage(TranslatedFormat("option %s needs a value", OptionText(name)));
 }
 
 // The number of jobs, 1 to kJobsAtMost, in decimal digits alone.
@@ -164,7 +170,7 @@ bool TakesStandardStream(const Options& options) {
 
 // The options that make sense only for some subcommands.
 std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
-  if (options.files.empty()) return Usage("no FILE given");
+  if (options.files.empty()) return Usage(Translated("no FILE given"));
   if (options.command == Command::Info &&
       (options.codingType || options.directEntry || options.output || options.force ||
        options.recursive || suffixGiven || options.jobs != 0 || options.remove)) {
@@ -174,11 +180,11 @@ std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
     return Usage(Translated("--remove takes no -: standard input and output are no files"));
   }
   if (options.command == Command::Decrypt && options.directEntry) {
-    return Usage("-d is for encrypt: a file's header names its method");
+    return Usage(Translated("-d is for encrypt: a file's header names its method"));
   }
-  if (options.quiet && options.verbose) return Usage("-q and -v exclude each other");
+  if (options.quiet && options.verbose) return Usage(Translated("-q and -v exclude each other"));
   if (options.output == "-" && options.files.size() > 1) {
-    return Usage("-o - takes one FILE");
+    return Usage(Translated("-o - takes one FILE"));
   }
   return std::nullopt;
 }
@@ -186,12 +192,14 @@ std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
-  if (argc < 2) return Usage("no subcommand given (encrypt, decrypt or info)");
+  if (argc < 2) return Usage(Translated("no subcommand given (encrypt, decrypt or info)"));
   const std::string_view first = argv[1];
   if (first == "-h" || first == "--help") return PrintAndExit{Translated(kHelpText)};
   if (first == "--version") return PrintAndExit{std::string(kVersionText)};
   const auto command = CommandNamed(first);
-  if (!command) return Usage("unknown subcommand " + Quoted(first, Quoting::Always));
+  if (!command) {
+    return Usage(TranslatedFormat("unknown subcommand %s", Quoted(first, Quoting::Always)));
+  }
 
   Options options;
   options.command = *command;
@@ -207,8 +215,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     switch (c) {
       case 't':
         options.codingType = ParseCodingType(optarg);
-        if (!options.codingType)
-          return Usage("-t " + Quoted(optarg, Quoting::Always) + ": not a coding type A1 to A9");
+        if (!options.codingType) {
+          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9",
+                                        Quoted(optarg, Quoting::Always)));
+        }
         break;
       case 'd':
         options.directEntry = true;
@@ -261,7 +271,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);
   if (options.command == Command::Encrypt && options.codingType &&
       !EncryptingVariant(*options.codingType)) {
-    return Usage("-t " + *options.codingType + ": encrypt takes A1 to A9");
+    return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", *options.codingType));
   }
   if (auto misfit = CheckFits(options, suffixGiven)) return *misfit;
   return options;

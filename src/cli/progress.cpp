@@ -18,20 +18,25 @@ std::string ByteCount(double bytes) {
   return text;
 }
 
+// One message for each form of the line, so that a translation words and
+// orders it whole; the numbers are written alike in every language.
 std::string ProgressLine(const RunCount& count, double seconds) {
+  const std::string done = std::to_string(count.filesDone);
   const std::string found = std::to_string(count.filesFound) + (count.allFound ? "" : "+");
-  std::string line = TranslatedFormat("%s of %s files", std::to_string(count.filesDone), found);
-  const std::string done = ByteCount(static_cast<double>(count.bytesDone));
+  const std::string bytes = ByteCount(static_cast<double>(count.bytesDone));
+  const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
+  const std::string perSecond = ByteCount(rate);
   if (count.bytesInAll && *count.bytesInAll > 0) {
     const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
-    line += ", " + TranslatedFormat("%s of %s (%s%%)", done,
-                                    ByteCount(static_cast<double>(*count.bytesInAll)),
-                                    std::to_string(percent));
-  } else {
-    line += ", " + done;
+    // TRANSLATORS: files done, files found (with a "+" while more may be
+    // found), bytes done, bytes in all, percent, bytes per second; the
+    // byte counts come with their units (KiB, MiB, ...).
+    return TranslatedFormat("%s of %s files, %s of %s (%s%%), %s/s", done, found, bytes,
+                            ByteCount(static_cast<double>(*count.bytesInAll)),
+                            std::to_string(percent), perSecond);
   }
-  const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
-  return line + ", " + ByteCount(rate) + "/s";
+  // TRANSLATORS: files done, files found, bytes done, bytes per second.
+  return TranslatedFormat("%s of %s files, %s, %s/s", done, found, bytes, perSecond);
 }
 
 bool ProgressClock::Due(Clock::time_point now) {

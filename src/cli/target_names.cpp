@@ -30,7 +30,7 @@ std::string SourceBaseName(const Options& options, const std::string& target) {
 std::string TargetFor(const Options& options, const std::string& source, bool intoFolder) {
   if (intoFolder) {
     if (source == kStandardStream)
-      throw Failure{"standard input needs a target name, not a folder"};
+      throw Failure{Translated("standard input needs a target name, not a folder")};
     return Joined(*options.output, TargetBaseName(options, BaseName(source)));
   }
   if (options.output) return *options.output;

@@ -29,7 +29,7 @@ std::string MirrorName(const std::string& path) {
 }
 
 Failure CannotCreate(const std::string& target, int error) {
-  return {"cannot create " + Quoted(target) + ": " + ErrorText(error)};
+  return {TranslatedFormat("cannot create %s: %s", Quoted(target), ErrorText(error))};
 }
 
 Failure Collision(const RunClaims& claims, const RunClaims::Entry& earlier,

@@ -209,7 +209,8 @@ void ReportUsageError(const std::string& message) {
 
 bool ReportWriteError(int error, bool quiet) {
   if (error == 0) return false;
-  if (!quiet) WriteStandardError("zul: write error: " + ErrorText(error) + "\n");
+  if (!quiet)
+    WriteStandardError("zul: " + TranslatedFormat("write error: %s", ErrorText(error)) + "\n");
   return true;
 }
 
@@ -219,7 +220,8 @@ int RunZul(const Options& options, EndSignals& signals) {
   const bool intoFolder = options.output && *options.output != kStandardStream &&
                           ((output && output->IsDirectory()) || options.files.size() > 1);
   if (intoFolder && !(output && output->IsDirectory())) {
-    ReportUsageError("-o " + Quoted(*options.output) + ": several FILEs need an existing folder");
+    ReportUsageError(
+        TranslatedFormat("-o %s: several FILEs need an existing folder", Quoted(*options.output)));
     return kUsageError;
   }
   return RunConversions(options, signals, intoFolder);

@@ -1,5 +1,7 @@
 #include "format/header.h"
 
+#include "platform/text/for_translation.h"
+
 namespace domavex {
 namespace {
 
@@ -64,24 +66,24 @@ HeaderFault JudgeHeader(const uint8_t* bytes, size_t count) {
   return HeaderFault::None;
 }
 
-std::string_view HeaderFaultReason(HeaderFault fault) {
+const char* HeaderFaultReason(HeaderFault fault) {
   switch (fault) {
     case HeaderFault::None:
-      return "a zul file";
+      return ForTranslation("a zul file");
     case HeaderFault::TooShort:
-      return "too short for a header (80 bytes)";
+      return ForTranslation("too short for a header (80 bytes)");
     case HeaderFault::WrongMark:
-      return "no ZUL mark";
+      return ForTranslation("no ZUL mark");
     case HeaderFault::UnknownVersion:
-      return "unknown format version";
+      return ForTranslation("unknown format version");
     case HeaderFault::UnknownMinorVersion:
-      return "unknown minor version";
+      return ForTranslation("unknown minor version");
     case HeaderFault::CodingTypeNotDecryptable:
-      return "coding type not one of A1 to A9";
+      return ForTranslation("coding type not one of A1 to A9");
     case HeaderFault::DirectEntryCodingTypeOutOfRange:
-      return "direct entry with a coding type that cannot be typed";
+      return ForTranslation("direct entry with a coding type that cannot be typed");
   }
-  return "unknown fault";
+  return ForTranslation("unknown fault");
 }
 
 }  // namespace domavex

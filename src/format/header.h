@@ -46,8 +46,9 @@ enum class HeaderFault {
 // The verdict on the first count bytes of a file (all of it when shorter
 // than a header).
 HeaderFault JudgeHeader(const uint8_t* bytes, size_t count);
-// A short English phrase for the fault, as zul shows it.
-std::string_view HeaderFaultReason(HeaderFault fault);
+// A short English phrase for the fault, marked for the message catalogue:
+// zul shows its translation.
+const char* HeaderFaultReason(HeaderFault fault);
 
 inline bool IsDirectEntry(const HeaderBytes& bytes) { return bytes[kMethodByte] != 0; }
 // The letter and the digit the header names, each when it is one the
