@@ -3,8 +3,10 @@
 # catalogue in the build folder: German under a German locale (the tests'
 # own, built into the build folder), English under C and wherever no
 # catalogue has the language. glibc reads LANGUAGE only when the locale is
-# not C itself: LANGUAGE=de makes C.UTF-8 German, but not C. Every German
-# --help line fits in 80 columns.
+# not C itself: LANGUAGE=de makes C.UTF-8 German, but not C. The reason
+# the C library gives for a failed call is its own, in the language it
+# takes from the same settings. Every German --help line fits in 80
+# columns.
 # Usage: test_messages_german.sh <path-to-domavex> <build-dir>
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -24,14 +26,39 @@ in_locale() {
   env -i PATH="$PATH" LOCPATH="$locales" $settings "$@"
 }
 
+# A plain file a, whose target a.zul is there already.
+work=$E2E_WORKDIR/messages
+mkdir -p "$work"
+echo plain >"$work/a"
+echo earlier >"$work/a.zul"
+in_work() { (cd "$work" && in_locale "$@" 2>&1); }
+
 zul_help() { in_locale "$1" "$zul" --help | head -1; }
 zul_usage() { in_locale "$1" "$zul" 2>&1 >/dev/null | sed -n 2p; }
+zul_usage_error() { in_work "$1" "$zul" encrypt -q -v a | head -1; }
+zul_refusal() { in_work "$1" "$zul" encrypt a; }
+# The C library's reason stands as REASON.
+zul_missing() {
+  local line reason
+  line=$(in_work "$1" "$zul" encrypt -o missing/a.zul a)
+  reason=$(in_locale "$1" gettext -d libc "No such file or directory")
+  echo "${line/"$reason"/REASON}"
+}
+zul_info() { in_work "$1" "$zul" info a; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
 de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-r] [-S ENDUNG] [-j N] [-f]"
 en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]"
-de_zul_usage="Weitere Informationen mit „zul --help“."
+de_zul_usage="Weitere Informationen erhalten Sie mit „zul --help“."
 en_zul_usage="Try 'zul --help' for more information."
+de_zul_usage_error="zul: -q und -v schließen einander aus"
+en_zul_usage_error="zul: -q and -v exclude each other"
+de_zul_refusal="zul: a: a.zul ist schon vorhanden (-f überschreibt die Datei)"
+en_zul_refusal="zul: a: a.zul exists (-f replaces it)"
+de_zul_missing="zul: a: missing/a.zul kann nicht angelegt werden: REASON"
+en_zul_missing="zul: a: cannot create missing/a.zul: REASON"
+de_zul_info="a: keine zul-Datei: zu kurz für einen Header (80 Bytes)"
+en_zul_info="a: not a zul file: too short for a header (80 bytes)"
 de_domavex_help="Aufruf: domavex [--help | --version]"
 en_domavex_help="Usage: domavex [--help | --version]"
 
@@ -50,7 +77,7 @@ cases=(
 )
 for case in "${cases[@]}"; do
   settings=${case%|*} language=${case#*|}
-  for message in zul_help zul_usage domavex_help; do
+  for message in zul_help zul_usage zul_usage_error zul_refusal zul_missing zul_info domavex_help; do
     expected_name=${language}_$message
     got=$($message "$settings")
     [ "$got" = "${!expected_name}" ] ||
@@ -67,4 +94,11 @@ for program in "$zul" "$E2E_PROGRAM"; do
   wide=$(in_locale LANG=de_DE.UTF-8 "$program" --help | LC_ALL=C.UTF-8 grep -E '^.{80,}' || true)
   [ -z "$wide" ] || e2e_fail "$(basename "$program") --help in German has lines of 80 columns or more: $wide"
 done
-echo "PASS: --help and the usage hint in German under a German locale, in English under C"
+# The line for a file of this format is read by scripts: English in
+# every language.
+echo plain >"$work/b"
+in_work LANG=C "$zul" encrypt -t A3 b
+line=$(in_work LANG=de_DE.UTF-8 "$zul" info b.zul)
+[ "$line" = "b.zul: version 2.0, automatic, coding type A3, 6 bytes plain" ] ||
+  e2e_fail "zul info of a zul file under German: '$line'"
+echo "PASS: zul's messages and both programs' --help in German under a German locale, in English under C"

@@ -94,7 +94,7 @@ TEST_F(GermanUser, TheBuildFoldersCatalogueTranslatesAndTheEmptyTextStaysEmpty) 
   SetUpMessages();
   bindtextdomain(kMessageDomain, catalogues.c_str());
   EXPECT_STREQ(Translated("Try 'zul --help' for more information."),
-               "Weitere Informationen mit „zul --help“.");
+               "Weitere Informationen erhalten Sie mit „zul --help“.");
   EXPECT_STREQ(Translated("a text the catalogue lacks"), "a text the catalogue lacks");
   // gettext's answer for it would be the catalogue's header.
   EXPECT_STREQ(Translated(""), "");
