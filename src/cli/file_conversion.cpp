@@ -367,17 +367,32 @@ Converted ConvertFile(ConversionRun& run, const FileTask& task, uint8_t* block) 
 void Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
   if (!block.Allocate()) throw std::bad_alloc();
   const Converted converted = ConvertFile(run, task, block.data());
-  if (converted.codingTypeUnused && !run.codingTypeNoticed.exchange(true)) {
-    run.output.Failure(SourceName(task.sourceShown),
-                       Translated("-t is not needed: an automatic file names its coding type "
-                                  "in its header"));
-  }
+  if (converted.codingTypeUnused) run.codingTypeUnused.Note(task.order, task.sourceShown);
   if (run.options.verbose) {
     run.output.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));
   }
 }
 
 }  // namespace
+
+void OnceNamed::Note(size_t order, const std::string& shown) {
+  const std::lock_guard lock(mutex_);
+  if (!first_ || order < first_->first) first_.emplace(order, shown);
+}
+
+std::optional<std::string> OnceNamed::First() const {
+  const std::lock_guard lock(mutex_);
+  if (!first_) return std::nullopt;
+  return first_->second;
+}
+
+void ReportUnusedCodingType(ConversionRun& run) {
+  if (const auto first = run.codingTypeUnused.First()) {
+    run.output.Failure(SourceName(*first),
+                       Translated("-t is not needed: an automatic file names its coding type "
+                                  "in its header"));
+  }
+}
 
 void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
   if (task.note) return run.output.Line(*task.note);

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/options.h"
 #include "cli/run_claims.h"
@@ -24,6 +26,7 @@ namespace domavex::cli {
 // a line the walk has for its place among them (a file skipped, a folder
 // that failed), so that one job writes everything in the order found.
 struct FileTask {
+  size_t order = 0;                            // its place among the run's tasks
   size_t file = 0;                             // the number of the FILE it comes from
   bool walked = false;                         // found in a folder rather than named
   std::shared_ptr<const Folder> sourceFolder;  // nothing: the working folder
@@ -40,6 +43,18 @@ struct FileTask {
   std::optional<Failure> refusal;           // a failure found by the walk instead
 };
 
+// Of the files a run notes, the one found first, whatever order the jobs
+// finish them in.
+class OnceNamed {
+ public:
+  void Note(size_t order, const std::string& shown);
+  std::optional<std::string> First() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::pair<size_t, std::string>> first_;
+};
+
 // What the files of one run share.
 struct ConversionRun {
   const Options& options;
@@ -47,7 +62,9 @@ struct ConversionRun {
   RunOutput& output;
   RunClaims& claims;
   std::atomic<bool> failed{false};
-  std::atomic<bool> codingTypeNoticed{false};  // "-t is not needed" said once
+  // The first automatic file, in the order found, for which -t was given:
+  // named once at the end, the same whichever job was done first.
+  OnceNamed codingTypeUnused{};
   // Targets found by a walk that exist, left without a line of their own.
   std::atomic<int64_t> existingLeft{0};
 };
@@ -56,5 +73,8 @@ struct ConversionRun {
 // failure on its own line, and notes it in run.failed. Throws
 // EndRequested when an end signal came (the target is then gone).
 void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block);
+// Once the run is done: names the first automatic file given a -t it did
+// not need, if any.
+void ReportUnusedCodingType(ConversionRun& run);
 
 }  // namespace domavex::cli

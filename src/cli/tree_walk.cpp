@@ -46,6 +46,11 @@ Failure Collision(const RunClaims& claims, const RunClaims::Entry& earlier,
 TreeWalk::TreeWalk(ConversionRun& run, bool intoFolder, Give give)
     : run_(run), options_(run.options), intoFolder_(intoFolder), give_(std::move(give)) {}
 
+bool TreeWalk::Hand(FileTask&& task) {
+  task.order = handed_++;
+  return give_(std::move(task));
+}
+
 bool TreeWalk::GiveAll() {
   for (size_t file = 0; file < options_.files.size(); ++file) {
     const std::string& path = options_.files[file];
@@ -64,7 +69,7 @@ bool TreeWalk::GiveFailure(size_t file, const std::string& shown, Failure failur
   task.file = file;
   task.sourceShown = shown;
   task.refusal = std::move(failure);
-  return give_(std::move(task));
+  return Hand(std::move(task));
 }
 
 bool TreeWalk::GiveNote(size_t file, std::string note) {
@@ -72,7 +77,7 @@ bool TreeWalk::GiveNote(size_t file, std::string note) {
   FileTask task;
   task.file = file;
   task.note = std::move(note);
-  return give_(std::move(task));
+  return Hand(std::move(task));
 }
 
 TreeWalk::Place TreeWalk::PlaceOf(const std::string& path) {
@@ -115,7 +120,7 @@ bool TreeWalk::GiveNamed(size_t file) {
   if (!task.refusal) run_.output.FileFound();
   // The last FILE is no folder: no more files will be found.
   if (file + 1 == options_.files.size()) run_.output.AllFound();
-  return give_(std::move(task));
+  return Hand(std::move(task));
 }
 
 // A named source that is another file's target is refused, and so is a
@@ -273,7 +278,7 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
     task.refusal = std::move(failure);
   }
   if (!task.refusal) run_.output.FileFound();
-  return give_(std::move(task));
+  return Hand(std::move(task));
 }
 
 bool TreeWalk::Descend(size_t file, const std::string& name) {

@@ -63,6 +63,8 @@ class TreeWalk {
     int error = 0;
   };
 
+  // Gives the task its place in the order found, then to the run.
+  bool Hand(FileTask&& task);
   bool GiveNamed(size_t file);
   std::optional<Failure> ClaimNamed(FileTask& task, const std::string& source);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
@@ -88,6 +90,7 @@ class TreeWalk {
   const Options& options_;
   bool intoFolder_;
   Give give_;
+  size_t handed_ = 0;
   // The walk in progress.
   std::shared_ptr<Folder> source_;
   std::shared_ptr<Folder> mirror_;

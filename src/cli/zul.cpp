@@ -191,6 +191,7 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
     }
     walk.FinishFolders();
   }
+  ReportUnusedCodingType(run);
   if (const int64_t left = run.existingLeft.load(); left > 0) {
     output.Line("zul: " + TranslatedFormat("existing targets left as they are: %s (-f replaces "
                                            "them, -v names them)",

@@ -17,6 +17,9 @@ const std::string kPlain = "Ein kleiner Text, der verschlüsselt wird.\n";
 const std::string kOther = std::string("\0\1\2\377 zweite Datei", 17);
 const std::string kAutoA1 = Encrypted(kPlain, 2, 0, 1, 1);
 const std::string kAutoA3 = Encrypted(kPlain, 2, 0, 3, 3);
+// Large enough that the files after it are done first when jobs share them.
+const std::string kLargePlain(size_t{8} << 20, 'p');
+const std::string kLargeAutoA3 = Encrypted(kLargePlain, 2, 0, 3, 3);
 const std::string kDirectA5 = Encrypted(kPlain, 2, 1, 5, 5);
 const std::string kVersion1 = Encrypted(kPlain, 1, 0, 5, 1);  // always the first key
 const std::string kForeign = std::string(100, 'x');
@@ -170,14 +173,19 @@ TEST(ZulCommandLine, EachCommandLineDoesWhatItSays) {
        "zul: .zul: the name is empty without .zul: give the target with -o\n",
        "",
        {{".zul", kAutoA3}}},
-      {"-t for automatic files is noted once, and they decrypt by their header",
-       {{"a.zul", kAutoA3}, {"b.zul", kAutoA3}},
-       {"decrypt", "-t", "A5", "a.zul", "b.zul"},
+      {"-t for automatic files is noted once, naming the first, and they decrypt by their header",
+       {{"a.zul", kLargeAutoA3}, {"b.zul", kAutoA3}, {"c.zul", kAutoA3}},
+       {"decrypt", "-t", "A5", "a.zul", "b.zul", "c.zul"},
        {},
        0,
        "zul: a.zul: -t is not needed: an automatic file names its coding type in its header\n",
        "",
-       {{"a.zul", kAutoA3}, {"b.zul", kAutoA3}, {"a", kPlain}, {"b", kPlain}}},
+       {{"a.zul", kLargeAutoA3},
+        {"b.zul", kAutoA3},
+        {"c.zul", kAutoA3},
+        {"a", kLargePlain},
+        {"b", kPlain},
+        {"c", kPlain}}},
       {"a source of standard input is named so",
        {},
        {"decrypt", "-o", "k.txt", "-"},
