@@ -88,6 +88,8 @@ int SetBlocking(int fd, bool blocking) {
   return ::fcntl(fd, F_SETFL, wanted) == 0 ? 0 : errno;
 }
 
+int SyncFolderEntries(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(other.fd_), owned_(other.owned_) {
   other.fd_ = -1;
 }

@@ -104,6 +104,11 @@ bool MayWait(int fd);
 // Switches O_NONBLOCK; 0, or the system's error number.
 int SetBlocking(int fd, bool blocking);
 
+// Puts the entries of the folder open as fd on the disk; 0, or the
+// system's error number. A file system that cannot sync folders is no
+// failure.
+int SyncFolderEntries(int fd);
+
 // An open descriptor and whether it is closed with its owner: the standard
 // streams are only borrowed.
 class Descriptor {

@@ -77,7 +77,7 @@ int Folder::Make(int parent, const std::string& name, uint32_t mode, bool durabl
   // The folder it lies in, however name was spelled.
   const int above = ::openat(fd_.Get(), "..", kFolderFlags);
   if (above < 0) return errno;
-  const int synced = ::fsync(above) == 0 || errno == EINVAL ? 0 : errno;
+  const int synced = SyncFolderEntries(above);
   ::close(above);
   return synced;
 }

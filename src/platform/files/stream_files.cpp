@@ -48,6 +48,20 @@ std::string TemporaryName(int attempt) {
          std::to_string(attempt) + ".tmp";
 }
 
+// Takes the first temporary name that no file has: take(name) gives 0,
+// EEXIST (the next name is tried) or another error number, which is given
+// back. The name taken is kept in taken.
+template <typename Take>
+int TakeTemporaryName(std::string& taken, Take take) {
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = TemporaryName(attempt);
+    const int failure = take(name);
+    if (failure == EEXIST && attempt < 100) continue;
+    if (failure == 0) taken = name;
+    return failure;
+  }
+}
+
 // Renames without replacing: a file that appeared at the name meanwhile is
 // kept.
 int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
@@ -65,7 +79,7 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to) 
 int SyncFolder(int folder) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
-  const int failure = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  const int failure = SyncFolderEntries(fd);
   ::close(fd);
   return failure;
 }
@@ -207,15 +221,13 @@ void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList) {
 }
 
 void StreamTarget::CreateNamed(uint32_t mode) {
-  for (int attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName(attempt);
-    const int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno == EEXIST && attempt < 100) continue;
-    if (fd < 0) Fail(errno, FileStep::Create);
-    fd_ = Descriptor::Owned(fd);
-    temporary_ = name;
-    return;
-  }
+  int fd = -1;
+  const int failure = TakeTemporaryName(temporary_, [&](const std::string& name) {
+    fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return fd < 0 ? errno : 0;
+  });
+  if (failure != 0) Fail(failure, FileStep::Create);
+  fd_ = Descriptor::Owned(fd);
 }
 
 // Gives the unnamed file the name in its folder; EEXIST when there is one.
@@ -256,15 +268,8 @@ void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
   if (unnamed_) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
-    int failure = 0;
-    for (int attempt = 0; replace; ++attempt) {
-      const std::string temporary = TemporaryName(attempt);
-      failure = LinkUnnamed(temporary);
-      if (failure == EEXIST && attempt < 100) continue;
-      if (failure == 0) temporary_ = temporary;
-      break;
-    }
-    if (!replace) failure = LinkUnnamed(name);
+    const auto link = [&](const std::string& temporary) { return LinkUnnamed(temporary); };
+    const int failure = replace ? TakeTemporaryName(temporary_, link) : LinkUnnamed(name);
     if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
