@@ -109,13 +109,20 @@ void RefuseSameFile(const FileIdentity& target, const FileStatus& source) {
   if (target == source.identity) throw Failure{Translated("source and target are the same file")};
 }
 
+// The source, as messages name it, of a file this run made or is making:
+// "-" for one made from none; nothing for a file it did not make.
+std::optional<std::string> MadeFrom(const ConversionRun& run, const FileIdentity& file) {
+  const auto made = run.claims.MadeFor(file);
+  if (!made) return std::nullopt;
+  return *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
+}
+
 // A name that leads to a file this run made or is making, other than by
 // the target's own claim (a link to it, say).
 void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& existing) {
-  const auto made = run.claims.MadeFor(existing);
-  if (!made) return;
-  const std::string from = *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
-  throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), from)};
+  if (const auto from = MadeFrom(run, existing)) {
+    throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), *from)};
+  }
 }
 
 // A target that is a link to the target of a file before it in the run
@@ -330,9 +337,8 @@ void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) 
   // A walk follows no link, and takes regular files alone.
   source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
   if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
-  if (const auto made = run.claims.MadeFor(source.Status().identity)) {
-    const std::string from = *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
-    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again", from)};
+  if (const auto from = MadeFrom(run, source.Status().identity)) {
+    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again", *from)};
   }
 }
 
@@ -396,28 +402,26 @@ void ReportUnusedCodingType(ConversionRun& run) {
 
 void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
   if (task.note) return run.output.Line(*task.note);
-  const auto fail = [&](const std::string& subject, const std::string& reason) {
+  // A failure is about the source unless it names its own subject.
+  const auto fail = [&](const Failure& failure) {
     run.failed = true;
-    run.output.Failure(subject, reason);
+    run.output.Failure(failure.subject.empty() ? SourceName(task.sourceShown) : failure.subject,
+                       failure.reason);
   };
-  if (task.refusal) {
-    const Failure& refusal = *task.refusal;
-    return fail(refusal.subject.empty() ? SourceName(task.sourceShown) : refusal.subject,
-                refusal.reason);
-  }
+  if (task.refusal) return fail(*task.refusal);
   try {
     Convert(run, task, block);
   } catch (const Failure& failure) {
-    fail(failure.subject.empty() ? SourceName(task.sourceShown) : failure.subject, failure.reason);
+    fail(failure);
   } catch (const FileError& error) {
-    fail(SourceName(task.sourceShown), ErrorText(error.errnoValue));
+    fail({ErrorText(error.errnoValue)});
   } catch (const Skipped& skipped) {
     if (run.options.verbose) run.output.Line(SkippedLine(task.sourceShown, skipped.kind));
   } catch (const ExistingLeft&) {
     run.failed = true;
     run.existingLeft.fetch_add(1, std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
-    fail(SourceName(task.sourceShown), ErrorText(ENOMEM));
+    fail({ErrorText(ENOMEM)});
   }
   run.output.FileDone();
 }
