@@ -13,6 +13,8 @@
 #   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
 #   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
 #                                     ("signal N" when a signal killed it)
+#   e2e_expect_exit_zero [WHAT]       until the program ends, which must be with
+#                                     status 0 (WHAT begins the failure's message)
 #   e2e_leave_title KEY...            press KEY on the title screen and end the
 #                                     program (through the form's ESC and "n"
 #                                     where the session follows the title)
@@ -175,6 +177,12 @@ e2e_wait_row() {
 e2e_wait_exit() {
   e2e_poll "${1:-$E2E_TIMEOUT}" e2e_dead || e2e_fail "the program did not end"
   e2e_exit_status
+}
+
+e2e_expect_exit_zero() {
+  local code
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "${1:+$1: }exit code $code, expected 0"
 }
 
 # The foreground and background SGR codes in effect at one cell of the
@@ -458,9 +466,7 @@ e2e_expect_help_on_f1() {
   e2e_keys Escape
   e2e_wait_for "Eingaben der Seite überprüfen ?"
   e2e_keys n
-  local code
-  code=$(e2e_wait_exit)
-  [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+  e2e_expect_exit_zero
 }
 
 e2e_expect_no_help_file() {
@@ -471,9 +477,7 @@ e2e_expect_no_help_file() {
   e2e_keys Enter
   e2e_wait_gone "IOResult = 2"
   e2e_leave_title
-  local code
-  code=$(e2e_wait_exit)
-  [ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+  e2e_expect_exit_zero
 }
 
 e2e_expect_german_help() {

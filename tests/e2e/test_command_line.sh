@@ -46,6 +46,5 @@ printf 'exec "%s" --frobnicate extra\n' "$E2E_PROGRAM" >"$E2E_WORKDIR/.run.sh"
 e2e_launch tmux-256color 80 25
 e2e_wait_row 17 "WEITER MIT BELIEBIGER TASTE"
 e2e_leave_title x
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "--frobnicate in a terminal: exit code $code, expected 0"
+e2e_expect_exit_zero "--frobnicate in a terminal"
 echo "PASS: --help and --version without a terminal, other arguments ignored"

@@ -33,8 +33,7 @@ e2e_keys a 4
 e2e_wait_for "Die eingegebene Kodierungsart war 3x nicht korrekt!"
 [ "$(stat -c %s brief.zul)" -gt 80 ] || e2e_fail "the file was emptied before the key"
 e2e_keys Enter
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 [ -f brief.zul ] && [ ! -s brief.zul ] || e2e_fail "the encrypted file was not emptied"
 [ ! -e zurueck.txt ] || e2e_fail "a plain file was created"
 echo "PASS: three wrong coding types empty the file and end the program"

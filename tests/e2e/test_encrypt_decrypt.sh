@@ -34,6 +34,5 @@ e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
 cmp -s brief.txt zurueck.txt || e2e_fail "the decrypted file differs from the original"
 
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 echo "PASS: encrypted and decrypted back through the form"

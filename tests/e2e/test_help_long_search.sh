@@ -30,6 +30,5 @@ e2e_wait_row 24 "Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fe
 e2e_keys Escape
 e2e_wait_for "Eingaben der Seite überprüfen ? j"
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 echo "PASS: the long search's message stays readable"

@@ -30,6 +30,5 @@ e2e_poll 5 sh -c "! tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qF 'End
 e2e_keys Escape
 e2e_wait_for "Eingaben der Seite überprüfen ? j"
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 echo "PASS: help and information windows"

@@ -26,8 +26,7 @@ e2e_wait_gone "VERARBEITUNGSART"
 e2e_encrypt_form brief.txt brief.zul
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 [ -f brief.zul ] || e2e_fail "no brief.zul beside brief.txt"
 [ $(($(stat -c %s brief.zul) - $(stat -c %s brief.txt))) -eq 80 ] ||
   e2e_fail "brief.zul is not brief.txt encrypted"

@@ -39,6 +39,5 @@ e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j" 30
 [ $(($(stat -c %s akten/2024/gruss.zul) - $(stat -c %s "Grüße.txt"))) -eq 80 ] ||
   e2e_fail "akten/2024/gruss.zul is not the encryption of Grüße.txt"
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 echo "PASS: Tab completes the names in the form"

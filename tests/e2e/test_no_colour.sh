@@ -42,9 +42,7 @@ check_form() {
   e2e_keys Escape
   e2e_wait_for "Eingaben der Seite überprüfen ?"
   e2e_keys n
-  local code
-  code=$(e2e_wait_exit)
-  [ "$code" = 0 ] || e2e_fail "$name: exit code $code, expected 0"
+  e2e_expect_exit_zero "$name"
   e2e_tmux kill-server
 }
 

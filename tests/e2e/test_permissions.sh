@@ -51,6 +51,5 @@ e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
 e2e_keys Escape
 e2e_wait_for "Eingaben der Seite überprüfen ?"
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 echo "PASS: targets take their sources' permissions"

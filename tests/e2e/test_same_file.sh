@@ -20,7 +20,6 @@ e2e_poll 5 sh -c "! tmux -L '$E2E_SOCKET' capture-pane -p -t e2e | grep -qF 'die
 e2e_keys Escape
 e2e_wait_for "Eingaben der Seite überprüfen ? j"
 e2e_keys n
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+e2e_expect_exit_zero
 cmp -s daten.bin original.bin || e2e_fail "the source was changed"
 echo "PASS: the same file is refused and left alone"

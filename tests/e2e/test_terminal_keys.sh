@@ -91,9 +91,7 @@ check_terminal() {
   press Escape
   e2e_wait_for "Eingaben der Seite überprüfen ? j"
   e2e_keys n
-  local code
-  code=$(e2e_wait_exit)
-  [ "$code" = 0 ] || e2e_fail "$what: exit code $code, expected 0"
+  e2e_expect_exit_zero "$what"
   e2e_tmux kill-server
 }
 

@@ -22,9 +22,7 @@ check_title() {
   e2e_expect_colours 17 20 "$text"
   e2e_expect_colours 17 5 "$frame"
   e2e_leave_title x
-  local code
-  code=$(e2e_wait_exit)
-  [ "$code" = 0 ] || e2e_fail "$term: exit code $code after a key, expected 0"
+  e2e_expect_exit_zero "$term after a key"
   e2e_tmux kill-server
 }
 

@@ -26,8 +26,7 @@ until e2e_screen_has "/s"; do
 done
 e2e_row_has 1 "0 of 1 files, " || e2e_fail "the line shows '$(e2e_row 1)'"
 exec 4>&- 3>&-
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code on the terminal"
+e2e_expect_exit_zero "on the terminal"
 e2e_screen_lacks "MiB" || e2e_fail "the progress line stayed: '$(e2e_row 1)'"
 wait "$quiet_pid" || e2e_fail "zul with standard error in a file failed"
 [ ! -s b.err ] || e2e_fail "progress written where standard error is no terminal: $(cat b.err)"

@@ -36,6 +36,13 @@ Bytes Encrypted(const Bytes& plain, int16_t variant) {
   return out;
 }
 
+// Up to most of what a non-blocking reader has, added to received.
+void ReadSome(int reader, size_t most, Bytes& received) {
+  Bytes piece(most);
+  const ssize_t got = ::read(reader, piece.data(), piece.size());
+  if (got > 0) received.insert(received.end(), piece.begin(), piece.begin() + got);
+}
+
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
@@ -71,6 +78,15 @@ class RunTest : public ::testing::Test {
     return PresentedRow(terminal, Row(r), Column(c), Column(c) + static_cast<int>(width) - 1);
   }
   std::string ShownMarkers() const { return Shown(0, 14, 73); }
+
+  // The target becomes a named pipe with a reader that never blocks: the
+  // reader's descriptor, or -1 when there is none.
+  int PipeTargetReader() {
+    const auto pipe = dir.Path("rohr");
+    if (::mkfifo(pipe.c_str(), 0600) != 0) return -1;
+    conversion.form.cipherFileName = dir.Name("rohr");
+    return ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  }
 
   test::TempFolder dir;
   ScriptedTerminal terminal;
@@ -470,11 +486,8 @@ TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
 // on screen; a key there asks the stop question, and the stopped run has
 // counted exactly the bytes the pipe took.
 TEST_F(RunTest, KeyDuringTheWaitForAFullPipeStopsWithTheCountOfWhatItTook) {
-  const auto pipe = dir.Path("rohr");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = PipeTargetReader();
   ASSERT_GE(reader, 0);
-  conversion.form.cipherFileName = dir.Name("rohr");
   terminal.PressAt({'j', 0}, 5000);
   const Bytes plain = test::RandomBytes(4 * kBlockSize, 16);
   Encrypt(plain);
@@ -498,22 +511,15 @@ TEST_F(RunTest, KeyDuringTheWaitForAFullPipeStopsWithTheCountOfWhatItTook) {
 // again. Every present of the run window shows what the pipe has taken,
 // not what whole blocks have, and the pipe ends up with everything.
 TEST_F(RunTest, ThePipesCountFollowsWhatItTookAtEveryWait) {
-  const auto pipe = dir.Path("rohr");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = PipeTargetReader();
   ASSERT_GE(reader, 0);
   Bytes received;
-  auto readSome = [&](size_t most) {
-    Bytes piece(most);
-    const ssize_t got = ::read(reader, piece.data(), piece.size());
-    if (got > 0) received.insert(received.end(), piece.begin(), piece.begin() + got);
-  };
   WatchedTerminal slow;
   Ui slowUi(slow);
   int waits = 0;
   slow.onFileWait = [&] {
     ++waits;
-    readSome(20'000);
+    ReadSome(reader, 20'000, received);
   };
   int checked = 0;
   slow.onPresent = [&](const ScreenCells& cells) {
@@ -530,10 +536,9 @@ TEST_F(RunTest, ThePipesCountFollowsWhatItTookAtEveryWait) {
   };
   const Bytes plain = test::RandomBytes(4 * kBlockSize, 17);
   test::WriteBytes(PlainPath(), plain);
-  conversion.form.cipherFileName = dir.Name("rohr");
   conversion.form.conversionMode = "V";
   RunConversion(slowUi, conversion);
-  readSome(8 * kBlockSize);
+  ReadSome(reader, 8 * kBlockSize, received);
   ::close(reader);
   EXPECT_GT(waits, 20);
   EXPECT_GE(checked, waits);
@@ -548,26 +553,18 @@ TEST_F(RunTest, ThePipesCountFollowsWhatItTookAtEveryWait) {
 // the pipe holds the header and the bytes counted, each once, and nothing
 // that was not counted.
 TEST_F(RunTest, ProgramEndDuringThePipesWaitWritesNothingTwice) {
-  const auto pipe = dir.Path("rohr");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = PipeTargetReader();
   ASSERT_GE(reader, 0);
   Bytes received;
-  auto readSome = [&](size_t most) {
-    Bytes piece(most);
-    const ssize_t got = ::read(reader, piece.data(), piece.size());
-    if (got > 0) received.insert(received.end(), piece.begin(), piece.begin() + got);
-  };
   WatchedTerminal ending;
-  ending.onFileWait = [&] { readSome(20'000); };
+  ending.onFileWait = [&] { ReadSome(reader, 20'000, received); };
   ending.pollsBeforeEnd = 5;  // a few waits into the second block
   Ui endingUi(ending);
   const Bytes plain = test::RandomBytes(4 * kBlockSize, 18);
   test::WriteBytes(PlainPath(), plain);
-  conversion.form.cipherFileName = dir.Name("rohr");
   conversion.form.conversionMode = "V";
   EXPECT_THROW(RunConversion(endingUi, conversion), ProgramExit);
-  readSome(8 * kBlockSize);
+  ReadSome(reader, 8 * kBlockSize, received);
   ::close(reader);
   const int64_t count = conversion.run.bytesConverted;
   ASSERT_GT(count, 20'000);

@@ -115,6 +115,13 @@ bool Unreadable(int folder, const char* path, int flags) {
          NameAt(folder, path) == unreadable;
 }
 
+// The error an open is refused with, or 0 when it goes through.
+int OpenFault(int folder, const char* path, int flags) {
+  if (TmpfileRefused(flags)) return EOPNOTSUPP;
+  if (Unreadable(folder, path, flags)) return EACCES;
+  return 0;
+}
+
 void DelayWrite() {
   if (const char* delay = Setting("DOMAVEX_FAULT_WRITE_DELAY_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
@@ -133,8 +140,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(AT_FDCWD, path, flags)) return Refuse(fault);
   static auto* real = Next<int(const char*, int, ...)>("open");
   return real(path, flags, mode);
 }
@@ -144,8 +150,7 @@ int open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(AT_FDCWD, path, flags)) return Refuse(fault);
   static auto* real = Next<int(const char*, int, ...)>("open64");
   return real(path, flags, mode);
 }
@@ -155,8 +160,7 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(folder, path, flags)) return Refuse(fault);
   static auto* real = Next<int(int, const char*, int, ...)>("openat");
   return real(folder, path, flags, mode);
 }
@@ -166,8 +170,7 @@ int openat64(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(folder, path, flags)) return Refuse(fault);
   static auto* real = Next<int(int, const char*, int, ...)>("openat64");
   return real(folder, path, flags, mode);
 }
@@ -175,15 +178,13 @@ int openat64(int folder, const char* path, int flags, ...) {
 // What a fortified build calls when the flags are not known at compile
 // time.
 int __openat_2(int folder, const char* path, int flags) {
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(folder, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(folder, path, flags)) return Refuse(fault);
   static auto* real = Next<int(int, const char*, int)>("__openat_2");
   return real(folder, path, flags);
 }
 
 int __open_2(const char* path, int flags) {
-  if (TmpfileRefused(flags)) return Refuse(EOPNOTSUPP);
-  if (Unreadable(AT_FDCWD, path, flags)) return Refuse(EACCES);
+  if (const int fault = OpenFault(AT_FDCWD, path, flags)) return Refuse(fault);
   static auto* real = Next<int(const char*, int)>("__open_2");
   return real(path, flags);
 }
