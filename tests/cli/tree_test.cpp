@@ -470,18 +470,25 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
                                        std::pair{"quelle/sub/b.txt", "aus/quelle/sub/b.txt.zul"}}) {
     SCOPED_TRACE(source);
     const fs::path targetFolder = (real / target).parent_path();
-    const size_t removed = Find(calls, "unlink " + (real / source).string());
+    // Moved aside under a temporary name in its folder, and removed there.
+    const fs::path sourceFolder = (real / source).parent_path();
+    const size_t aside =
+        Find(calls, "rename " + (real / source).string() + " " + sourceFolder.string() + "/.zul-",
+             0, true);
+    ASSERT_LT(aside, calls.size()) << "moved aside";
+    const std::string temporary = calls[aside].substr(calls[aside].rfind(' ') + 1);
+    const size_t removed = Find(calls, "unlink " + temporary, aside);
     ASSERT_LT(removed, calls.size()) << "removed";
     // The last time the target took its name before the removal.
     size_t placed = calls.size();
     for (size_t at = 0; at < removed; ++at) {
       if (calls[at].ends_with(" " + (real / target).string())) placed = at;
     }
-    ASSERT_LT(placed, removed) << "put in place first";
+    ASSERT_LT(placed, aside) << "put in place first";
     const size_t synced = Find(calls, "fsync " + targetFolder.string() + "/", 0, true);
     EXPECT_LT(synced, placed) << "the target on the disk before it takes its name";
     const size_t folderSynced = Find(calls, "fsync " + targetFolder.string(), placed);
-    EXPECT_LT(folderSynced, removed) << "its folder on the disk before the source goes";
+    EXPECT_LT(folderSynced, aside) << "its folder on the disk before the source goes";
   }
 
   fs::remove(logs.Path("calls"));
