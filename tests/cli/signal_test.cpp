@@ -65,6 +65,7 @@ TEST(ZulSignals, ANamedPipeThatNobodyReadsEndsAtOnce) {
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid())) << "never seen waiting";
     zul.Signal(signal);
     ASSERT_TRUE(EndsWithin(zul.Pid(), std::chrono::seconds(10))) << "still waiting in the open";
     EXPECT_EQ(zul.Wait().status, 128 + signal);

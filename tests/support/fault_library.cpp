@@ -33,8 +33,9 @@
 //   DOMAVEX_FAULT_DO=WHAT       "rename FROM TO", "symlink TEXT PATH"
 //                               (PATH replaced by a link) or "kill"
 //                               (SIGKILL, as a crash at that moment)
-//   DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS=N  each read of a signal descriptor
-//                               waits N milliseconds after it has read, so
+//   DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS=N  each read that takes a signal from
+//                               a signal descriptor waits N milliseconds
+//                               after it, so
 //                               that the other threads look at it while
 //                               the signal is taken and not yet told
 //   DOMAVEX_FAULT_NO_ACL=1      setting or removing an access list fails
@@ -361,9 +362,9 @@ ssize_t read(int fd, void* buffer, size_t count) {
   if (const char* delay = Setting("DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS");
       delay != nullptr && NameOf(fd) == "anon_inode:[signalfd]") {
     const ssize_t got = real(fd, buffer, count);
-    const int error = errno;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
-    errno = error;
+    if (got > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
+    }
     return got;
   }
   if (!IsFaultSource(fd)) return real(fd, buffer, count);

@@ -314,14 +314,18 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
   const auto now = StatusAt(folder, name, false);
   if (!now || now->identity != read.identity) return {Removal::Moved};
   if (!SameState(read, *now)) return {Removal::Changed};
-  std::string aside;
+  // The temporary name lies in the folder that name does, which may be a
+  // path's.
+  const std::string above = name.substr(0, name.rfind('/') + 1);
+  std::string temporary;
   int failure = TakeTemporaryName(
-      aside, [&](const std::string& temporary) { return RenameAside(folder, name, temporary); });
+      temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
   if (failure != 0) return {Removal::Failed, failure};
+  const std::string aside = above + temporary;
   const auto moved = StatusAt(folder, aside, false);
   if (!moved || !SameState(read, *moved, false)) {
     // Another file took the name between the look and the move.
-    if (RenameNoReplace(folder, aside, name) != 0) return {Removal::Moved, 0, aside};
+    if (RenameNoReplace(folder, aside, name) != 0) return {Removal::Moved, 0, temporary};
     return {moved && moved->identity == read.identity ? Removal::Changed : Removal::Moved};
   }
   if (::unlinkat(folder, aside.c_str(), 0) == 0) return {};

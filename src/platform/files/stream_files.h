@@ -136,8 +136,9 @@ struct Removal {
   };
   Outcome outcome = Done;
   int error = 0;
-  // Moved: where the file found at the name is kept, when it could not be
-  // put back (another one took the name meanwhile); empty otherwise.
+  // Moved: the name in the same folder under which the file found at the
+  // name is kept, when it could not be put back (another one took the
+  // name meanwhile); empty otherwise.
   std::string keptAs = {};
 };
 
