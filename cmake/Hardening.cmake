@@ -8,7 +8,7 @@ include(CheckPIESupported)
 
 option(DOMAVEX_HARDENING "Build with Debian's hardening flags" ON)
 
-if(DOMAVEX_HARDENING AND NOT DOMAVEX_SANITIZE)
+if(DOMAVEX_HARDENING AND NOT DOMAVEX_SANITIZE AND NOT DOMAVEX_TSAN)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   check_pie_supported()
   # Fortify works only when optimising, and a compiler that defines it
