@@ -63,6 +63,8 @@ TEST_F(ZulRaces, AnEditorsSaveDuringTheRemovalIsKept) {
   const Case cases[] = {
       {"saved before the source is moved aside", "change " + Real("x"), 1,
        "zul: x: converted, but not removed: the name no longer leads to it\n"},
+      {"saved while the target takes its name", "change /proc/self/fd/*", 1,
+       "zul: x: converted, but not removed: the name no longer leads to it\n"},
       {"saved while it is aside", "change " + Real(".zul-*"), 0, ""},
   };
   for (const Case& c : cases) {
