@@ -4,7 +4,7 @@ VT emulator of its own, independent of tmux.
 run(program, workdir, encoding, steps, env) starts the program in workdir
 with exactly the environment env, waits for the title screen, then goes
 through steps: a text is typed as it stands, ("wait", TEXT) waits until
-TEXT is on the screen. It returns the screen as the title showed it
+TEXT is on the screen, ("signal", N) sends the program signal N. It returns the screen as the title showed it
 ("title") and as the program left it ("end"), each a list of rows of
 Cell, the exit code ("exit") and all bytes the program sent ("bytes").
 encoding is how the emulator reads the bytes: "utf-8", or "latin-1" for a
@@ -104,7 +104,10 @@ def run(program, workdir, encoding, steps, env):
         settle()
         title = cells(screen)
         for step in steps:
-            if isinstance(step, tuple):
+            if isinstance(step, tuple) and step[0] == "signal":
+                os.kill(pid, step[1])
+                settle()
+            elif isinstance(step, tuple):
                 wait_for(step[1])
             else:
                 os.write(master, step.encode())

@@ -43,6 +43,7 @@ record() { printf "\\$(printf '%03o' ${#1})%s%*s" "$1" $((80 - ${#1})) ""; }
 PYTHONPATH=$(dirname "$0") "$python" - "$E2E_PROGRAM" "$E2E_WORKDIR" "$E2E_BUILD_DIR/test-locales" <<'PY' || exit 1
 import os
 import re
+import signal
 import sys
 
 from emulator_screen import Failure, run
@@ -89,22 +90,29 @@ MONOCHROME = {"frame": ("default", "default", False, True),
 UTF8 = {"LANG": "C.UTF-8"}
 # name, TERM, encoding, environment, work folder, steps, title colours,
 # rows of the title screen as text, the console's bell settings in order
-# (a tone's with the bell that sounds it).
+# (a tone's with the bell that sounds it), the exit code (minus the signal
+# that ended it).
+KILL = lambda number: ["x", ("wait", "Datei ver- oder entschl"), ("signal", number)]
 cases = [
     ("direct", "xterm-direct", "utf-8", {**UTF8, "TERMINFO": terminfo}, "", ["x"] + LEAVE,
-     DIRECT, {}, []),
-    ("256", "xterm-256color", "utf-8", UTF8, "", REFUSAL, PALETTE_256, {}, []),
-    ("16", "rxvt-unicode", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_16, {}, []),
-    ("8", "xterm", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_8, {}, []),
+     DIRECT, {}, [], 0),
+    ("256", "xterm-256color", "utf-8", UTF8, "", REFUSAL, PALETTE_256, {}, [], 0),
+    ("16", "rxvt-unicode", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_16, {}, [], 0),
+    ("8", "xterm", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_8, {}, [], 0),
     ("NO_COLOR", "xterm-256color", "utf-8", {**UTF8, "NO_COLOR": "1"}, "", ["x"] + LEAVE,
-     MONOCHROME, {}, []),
-    ("vt100", "vt100", "utf-8", UTF8, "", REFUSAL, MONOCHROME, {}, []),
+     MONOCHROME, {}, [], 0),
+    ("vt100", "vt100", "utf-8", UTF8, "", REFUSAL, MONOCHROME, {}, [], 0),
+    ("vt100, SIGTERM", "vt100", "utf-8", UTF8, "", KILL(signal.SIGTERM), MONOCHROME, {}, [], 143),
+    ("vt100, SIGSEGV", "vt100", "utf-8", UTF8, "", KILL(signal.SIGSEGV), MONOCHROME, {}, [],
+     -signal.SIGSEGV),
     ("linux", "linux", "utf-8", UTF8, "", REFUSAL, OWN_8, {},
-     ["\x1b[10;220]\x1b[11;40]\x07", "\x1b[10]\x1b[11]"]),
+     ["\x1b[10;220]\x1b[11;40]\x07", "\x1b[10]\x1b[11]"], 0),
+    ("linux, SIGSEGV", "linux", "utf-8", UTF8, "", KILL(signal.SIGSEGV), OWN_8, {},
+     ["\x1b[10]\x1b[11]"], -signal.SIGSEGV),
     ("linux, the end of a long search", "linux", "utf-8", UTF8, "long-search", LONG_SEARCH, OWN_8,
-     {}, [f"\x1b[10;{88 * n}]\x1b[11;10]\x07" for n in range(1, 11)] + ["\x1b[10]\x1b[11]"]),
+     {}, [f"\x1b[10;{88 * n}]\x1b[11;10]\x07" for n in range(1, 11)] + ["\x1b[10]\x1b[11]"], 0),
     ("xterm-256color, the end of a long search", "xterm-256color", "utf-8", UTF8, "long-search",
-     LONG_SEARCH, PALETTE_256, {}, []),
+     LONG_SEARCH, PALETTE_256, {}, [], 0),
 ]
 if latin1:
     # Umlauts as Latin-1 bytes (UTF-8 would read as "Ã¼"), the double
@@ -118,19 +126,19 @@ if latin1:
     }
     cases.append(("Latin-1", "xterm-256color", "latin-1",
                   {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}, "", ["x"] + LEAVE,
-                  PALETTE_256, latin1_rows, []))
+                  PALETTE_256, latin1_rows, [], 0))
 else:
     print("NOTE: no Latin-1 case: the tests' de_DE.ISO-8859-1 locale is not built")
 
 failures = []
-for name, term, encoding, env, folder, steps, colours, rows, bells in cases:
+for name, term, encoding, env, folder, steps, colours, rows, bells, code in cases:
     try:
         got = run(program, os.path.join(workdir, folder), encoding, steps, {**env, "TERM": term})
     except Failure as failure:
         failures.append(f"{name}: {failure}")
         continue
-    if got["exit"] != 0:
-        failures.append(f"{name}: exit code {got['exit']}")
+    if got["exit"] != code:
+        failures.append(f"{name}: exit code {got['exit']}, expected {code}")
     for cell, (row, column) in CELLS.items():
         shown = got["title"][row - 1][column - 1]
         if tuple(shown[1:]) != colours[cell]:
