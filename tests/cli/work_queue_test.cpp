@@ -121,6 +121,27 @@ TEST(RunClaims, AClaimStaysWhereItIsWhileTheMapGrows) {
   EXPECT_EQ(claims.Find({{3, 2}, "erste"}), nullptr) << "another device, another folder";
 }
 
+// Each claim names the source as the user would find it: a FILE as given,
+// a walked file by its folders' names from its FILE down.
+TEST(RunClaims, EachClaimNamesItsSource) {
+  Options options;
+  options.command = Command::Encrypt;
+  options.files = {"baum", "einzeln"};
+  RunClaims claims(options);
+  const uint32_t top = claims.AddFolder(std::nullopt, "baum");
+  const uint32_t sub = claims.AddFolder(top, "sub");
+  const RunClaims::Entry* earlier = nullptr;
+  const auto* target =
+      claims.Add({{1, 1}, "a.zul"}, {{false, sub}, RunClaims::Role::Target}, earlier);
+  const auto* walked = claims.Add({{1, 2}, "b"}, {{false, sub}, RunClaims::Role::Source}, earlier);
+  const auto* named =
+      claims.Add({{1, 3}, "einzeln"}, {{true, 1}, RunClaims::Role::Source}, earlier);
+  ASSERT_TRUE(target && walked && named);
+  EXPECT_EQ(claims.SourceOf(*target), "baum/sub/a");
+  EXPECT_EQ(claims.SourceOf(*walked), "baum/sub/b");
+  EXPECT_EQ(claims.SourceOf(*named), "einzeln");
+}
+
 // Claims and files being made, from many jobs at once.
 TEST(RunClaims, JobsClaimAndMakeAtOnce) {
   const Options options;
