@@ -256,6 +256,12 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
     RefuseLinkToClaim(run, task, folder);
     throughDescriptor = LinkLeadsToDescriptor(folder, task.targetName);
     existing = StatusAt(folder, task.targetName, true, &lookUp);
+    // Neither replaced (it leads to no regular file) nor written through
+    // into a file it would make, as cp does not.
+    if (!existing && lookUp == ENOENT) {
+      throw Failure{
+          TranslatedFormat("%s is a symbolic link that leads nowhere", Quoted(task.targetShown))};
+    }
   }
   // Nothing is looked up there, so the name is measured before a byte is
   // converted rather than when the file takes it.

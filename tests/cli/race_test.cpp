@@ -100,8 +100,9 @@ TEST_F(ZulRaces, AWriteInPlaceWhileTheSourceIsReadKeepsIt) {
 
 // A link to an open descriptor stands for someone's open file: written
 // through, as cp does, and never replaced; with --remove it is no target
-// of the source's own, so the source stays. /dev/null is written where it
-// is, and with --remove refused before a byte reaches it.
+// of the source's own, so the source stays. A link to nothing is neither
+// replaced nor written through. /dev/null is written where it is, and
+// with --remove refused before a byte reaches it.
 TEST_F(ZulRaces, ALinkToADescriptorIsWrittenThroughAndNeverReplaced) {
   struct Case {
     const char* what;
@@ -117,6 +118,11 @@ TEST_F(ZulRaces, ALinkToADescriptorIsWrittenThroughAndNeverReplaced) {
        1,
        "zul: c: ausgabe leads to a descriptor, not to a file of its own\n",
        false},
+      {"a link that leads nowhere, -f",
+       {"encrypt", "-f", "-o", "nirgends", "c"},
+       1,
+       "zul: c: nirgends is a symbolic link that leads nowhere\n",
+       false},
       {"--remove into /dev/null",
        {"encrypt", "--remove", "-o", "/dev/null", "c"},
        1,
@@ -130,12 +136,17 @@ TEST_F(ZulRaces, ALinkToADescriptorIsWrittenThroughAndNeverReplaced) {
     WriteWhole(folder.Path("c"), "Inhalt");
     WriteWhole(folder.Path("out.bin"), "");
     fs::create_symlink("/proc/self/fd/1", folder.Path("ausgabe"));
+    if (!fs::is_symlink(folder.Path("nirgends"))) {
+      fs::create_symlink("fehlt", folder.Path("nirgends"));
+    }
     ZulRun run{c.args, std::nullopt};
     run.outputTo = "out.bin";
     const ZulResult result = RunZul(folder.Path(), run);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(fs::is_symlink(folder.Path("ausgabe")));
+    EXPECT_TRUE(fs::is_symlink(folder.Path("nirgends")));
+    EXPECT_FALSE(fs::exists(folder.Path("fehlt")));
     EXPECT_EQ(ReadWhole(folder.Path("out.bin")), c.written ? Encrypted("Inhalt") : "");
     EXPECT_EQ(ReadWhole(folder.Path("c")), "Inhalt");
   }
