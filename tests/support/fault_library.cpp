@@ -259,8 +259,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
   const ssize_t got = real(fd, buffer, count);
   if (sourceReads == 1) {
     if (const char* size = Setting("DOMAVEX_FAULT_RESIZE")) {
-      ::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
-                 static_cast<off_t>(std::strtoll(size, nullptr, 10)));
+      // A resize that fails leaves the source as it was: the test sees no change.
+      if (::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
+                     static_cast<off_t>(std::strtoll(size, nullptr, 10))) != 0) {
+        return got;
+      }
     }
   }
   return got;
