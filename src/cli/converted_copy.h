@@ -19,11 +19,12 @@
 
 namespace domavex::cli {
 
-// From this many bytes on, reader threads pay for themselves: below it,
-// starting them and first touching the ring's memory cost more than the
-// overlap saves (measured beside the loop of one thread: 8 to 15 % slower
-// at 16 MiB, 7 to 18 % faster at 32 MiB, a fifth faster at 64 MiB).
-inline constexpr int64_t kOverlapFrom = int64_t{32} << 20;
+// From this many bytes on, reader threads pay for themselves: starting
+// them and first touching the ring's memory cost about a millisecond,
+// which a file of 16 to 20 MiB only just wins back (measured beside the
+// loop of one thread); from 24 MiB on they save a tenth, at 64 MiB a
+// quarter.
+inline constexpr int64_t kOverlapFrom = int64_t{24} << 20;
 
 // One file of a run at a time converts with reader threads: with several
 // jobs at work the files overlap anyway, and the run's memory stays that
