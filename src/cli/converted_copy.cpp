@@ -13,8 +13,7 @@ namespace {
 
 // Readers that read and convert ahead of the one writer, and the blocks
 // between them (4 MiB). The writer is the slower side: two readers keep
-// ahead of it with room to spare, where one now and then falls behind;
-// four were slower than one.
+// ahead of it; one was a little slower, four slower than one.
 constexpr unsigned kReaders = 2;
 constexpr size_t kRingSlots = 16;
 
@@ -87,8 +86,9 @@ class Readers {
  public:
   Readers(BlockRing& ring, const CopyPlan& plan, const StreamSource& source, int64_t start)
       : ring_(ring) {
+    const unsigned count = ReadersHere();
     try {
-      for (unsigned i = 0; i < ReadersHere(); ++i) {
+      for (unsigned i = 0; i < count; ++i) {
         threads_.emplace_back(
             [&ring, &plan, &source, start] { ReadBlocks(ring, plan, source, start); });
       }
