@@ -2,9 +2,11 @@
 // the terminal given back before the process ends, whichever way it ends.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/files/files.h"
 #include "platform/files/program_exit.h"
@@ -17,11 +19,46 @@
 
 namespace {
 
-// Looked at before the terminal is touched; the reason is one line.
-bool TerminalRefused() {
-  const auto reason = domavex::TerminalRefusal();
-  if (reason) std::fprintf(stderr, "domavex: %s\n", reason->c_str());
-  return reason.has_value();
+// One line that says what is wrong with the terminal and what to do.
+std::string RefusalText(domavex::TerminalProblem problem) {
+  using domavex::TerminalProblem;
+  using domavex::Translated;
+  using domavex::TranslatedFormat;
+  const char* type = std::getenv("TERM");
+  switch (problem) {
+    case TerminalProblem::InputNotTerminal:
+      return Translated(
+          "Standard input is not a terminal. Please start domavex in a terminal, without "
+          "redirecting its input.");
+    case TerminalProblem::OutputNotTerminal:
+      return Translated(
+          "Standard output is not a terminal. Please start domavex in a terminal, without "
+          "redirecting its output.");
+    case TerminalProblem::NoType:
+      return Translated(
+          "The environment variable TERM is empty or not set. Please set TERM to the "
+          "terminal's type, for example xterm-256color.");
+    case TerminalProblem::UnknownType:
+      return TranslatedFormat(
+          "The terminal type \"%s\" is unknown (TERM). Please set TERM to the terminal's "
+          "type, for example xterm-256color.",
+          type ? type : "");
+    case TerminalProblem::CannotPlaceCursor:
+      return TranslatedFormat(
+          "The terminal type \"%s\" cannot place the cursor (TERM). Please use a terminal "
+          "with cursor addressing and set TERM to its type, for example xterm-256color.",
+          type ? type : "");
+    case TerminalProblem::CannotSetUp:
+      break;
+  }
+  return Translated(
+      "The terminal cannot be set up (TERM). Please set TERM to the terminal's type, for "
+      "example xterm-256color.");
+}
+
+int Refuse(domavex::TerminalProblem problem) {
+  std::fprintf(stderr, "domavex: %s\n", RefusalText(problem).c_str());
+  return 1;
 }
 
 int ReportRunTimeError(domavex::CursesTerminal& terminal, int code) {
@@ -53,11 +90,15 @@ int Run(domavex::CursesTerminal& terminal) {
 int main(int argc, char** argv) {
   domavex::SetUpMessages();
   if (const auto answered = domavex::AnswerCommandLine(argc, argv)) return *answered;
-  if (TerminalRefused()) return 1;
-  const domavex::GlyphMode glyphs = domavex::SetUpLocale();
+  // Looked at before the terminal is touched.
+  if (const auto problem = domavex::TerminalRefusal()) return Refuse(*problem);
+  const domavex::GlyphTable glyphs = domavex::SetUpLocale();
   try {
     domavex::CursesTerminal terminal(glyphs);
     return Run(terminal);
+  } catch (const domavex::TerminalUnusable& unusable) {
+    // The terminal is already restored: its destructor ran on the way here.
+    return Refuse(unusable.problem);
   } catch (const std::exception& error) {
     // The terminal is already restored: its destructor ran on the way here.
     std::fprintf(stderr, "domavex: %s\n", error.what());

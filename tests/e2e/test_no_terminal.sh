@@ -1,11 +1,20 @@
-# Without a terminal on standard input the program says so and exits 1.
+# Without a terminal on standard input the program says so in one line, in
+# the user's language, and exits 1.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-"$E2E_PROGRAM" </dev/null >"$E2E_WORKDIR/out" 2>"$E2E_WORKDIR/err"
-code=$?
-[ "$code" = 1 ] || e2e_fail "exit code $code, expected 1"
-[ "$(wc -l <"$E2E_WORKDIR/err")" = 1 ] || e2e_fail "standard error is not one line: $(cat "$E2E_WORKDIR/err")"
-grep -q "Terminal" "$E2E_WORKDIR/err" || e2e_fail "no word of the terminal: $(cat "$E2E_WORKDIR/err")"
-[ ! -s "$E2E_WORKDIR/out" ] || e2e_fail "wrote to standard output: $(cat "$E2E_WORKDIR/out")"
+cases=(
+  'LANG=C.UTF-8|Standard input is not a terminal. Please start domavex in a terminal, without redirecting its input.'
+  'LANG=C.UTF-8 LANGUAGE=de|Die Standardeingabe ist kein Terminal. Bitte domavex in einem Terminal starten, ohne die Eingabe umzuleiten.'
+)
+for case in "${cases[@]}"; do
+  settings=${case%%|*} line=${case#*|}
+  # shellcheck disable=SC2086 # the settings are words on purpose
+  env -u LC_ALL $settings "$E2E_PROGRAM" </dev/null >"$E2E_WORKDIR/out" 2>"$E2E_WORKDIR/err"
+  code=$?
+  [ "$code" = 1 ] || e2e_fail "$settings: exit code $code, expected 1"
+  [ "$(cat "$E2E_WORKDIR/err")" = "domavex: $line" ] ||
+    e2e_fail "$settings: standard error is '$(cat "$E2E_WORKDIR/err")'"
+  [ ! -s "$E2E_WORKDIR/out" ] || e2e_fail "$settings: wrote to standard output: $(cat "$E2E_WORKDIR/out")"
+done
 echo "PASS"

@@ -9,8 +9,9 @@ cd "$E2E_WORKDIR" || exit 1
 # The name the editing keys below leave in the field of page 2.
 printf 'Grüße\n' >"date x"
 
-# The finished field's colours (white on cyan) as each terminal shows them.
-declare -A FIELD_DONE=([tmux-256color]="97 46" [xterm-256color]="97 46"
+# The finished field's colours (white on cyan) as each terminal shows them:
+# with 256 colours the VGA colours' nearest entries.
+declare -A FIELD_DONE=([tmux-256color]="38;5;231 48;5;37" [xterm-256color]="38;5;231 48;5;37"
   [screen]="37 46 bold" [linux]="37 46 bold" [vt100]="39 49 bold")
 
 DOTS=$(printf '.%.0s' $(seq 64))

@@ -3,7 +3,8 @@
 # sent to it, with one line on standard error that says what to do and
 # exit code 1: standard output that is no terminal (the screen would go
 # into a file), a terminal type without cursor addressing (TERM=dumb), and
-# a type the terminfo database does not know.
+# a type the terminfo database does not know. The line is in the user's
+# language: English under C.UTF-8, German with LANGUAGE=de.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
@@ -11,26 +12,28 @@ cd "$E2E_WORKDIR" || exit 1
 # Nothing but the shell's two lines after the program: the modes and the exit code.
 only_the_shell_wrote() { [ "$(e2e_screen | grep -c .)" = 2 ]; }
 
-E2E_RUN_REDIRECT=">ausgabe.txt"
-e2e_start_logged
-e2e_expect_end "standard output into a file" 1 \
-  "domavex: Die Standardausgabe ist kein Terminal. Bitte domavex in einem Terminal starten, ohne die Ausgabe umzuleiten."
-[ -e ausgabe.txt ] && [ ! -s ausgabe.txt ] || e2e_fail "standard output into a file: the file holds $(wc -c <ausgabe.txt) bytes"
-only_the_shell_wrote || e2e_fail "standard output into a file: the screen was written"
-e2e_tmux kill-server
-E2E_RUN_REDIRECT=""
-
-# Each type with the line it is refused with.
+# The environment the program gets, the redirection, and the line.
 refusals=(
-  'dumb|Der Terminaltyp "dumb" kann den Cursor nicht setzen (TERM). Bitte ein Terminal mit Cursorsteuerung nehmen und TERM auf seinen Typ setzen, etwa xterm-256color.'
-  'kein-solches-terminal|Der Terminaltyp "kein-solches-terminal" ist unbekannt (TERM). Bitte TERM auf den Typ des Terminals setzen, etwa xterm-256color.'
+  '|>ausgabe.txt|Standard output is not a terminal. Please start domavex in a terminal, without redirecting its output.'
+  'LANGUAGE=de|>ausgabe.txt|Die Standardausgabe ist kein Terminal. Bitte domavex in einem Terminal starten, ohne die Ausgabe umzuleiten.'
+  'TERM=dumb||The terminal type "dumb" cannot place the cursor (TERM). Please use a terminal with cursor addressing and set TERM to its type, for example xterm-256color.'
+  'TERM=dumb LANGUAGE=de||Der Terminaltyp „dumb“ kann den Cursor nicht setzen (TERM). Bitte ein Terminal mit Cursorsteuerung nehmen und TERM auf seinen Typ setzen, etwa xterm-256color.'
+  'TERM=kein-solches-terminal||The terminal type "kein-solches-terminal" is unknown (TERM). Please set TERM to the terminal'"'"'s type, for example xterm-256color.'
+  'TERM=kein-solches-terminal LANGUAGE=de||Der Terminaltyp „kein-solches-terminal“ ist unbekannt (TERM). Bitte TERM auf den Typ des Terminals setzen, etwa xterm-256color.'
+  'TERM=||The environment variable TERM is empty or not set. Please set TERM to the terminal'"'"'s type, for example xterm-256color.'
+  'TERM= LANGUAGE=de||Die Umgebungsvariable TERM ist leer oder nicht gesetzt. Bitte TERM auf den Typ des Terminals setzen, etwa xterm-256color.'
 )
 for refusal in "${refusals[@]}"; do
-  type=${refusal%%|*}
-  E2E_RUN_PREFIX="env TERM=$type"
+  IFS='|' read -r settings redirect line <<<"$refusal"
+  name="${settings:-the environment as it is}${redirect:+, standard output into a file}"
+  rm -f ausgabe.txt
+  E2E_RUN_PREFIX="env $settings" E2E_RUN_REDIRECT=$redirect
   e2e_start_logged
-  e2e_expect_end "TERM=$type" 1 "domavex: ${refusal#*|}"
-  only_the_shell_wrote || e2e_fail "TERM=$type: the screen was written"
+  e2e_expect_end "$name" 1 "domavex: $line"
+  only_the_shell_wrote || e2e_fail "$name: the screen was written"
+  if [ -n "$redirect" ]; then
+    [ -e ausgabe.txt ] && [ ! -s ausgabe.txt ] || e2e_fail "$name: the file holds $(wc -c <ausgabe.txt) bytes"
+  fi
   e2e_tmux kill-server
 done
 echo "PASS"

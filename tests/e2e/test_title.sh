@@ -26,15 +26,17 @@ check_title() {
   e2e_tmux kill-server
 }
 
-check_title tmux-256color "30 47" "97 44" "37 44"
-check_title xterm-256color "30 47" "97 44" "37 44"
+# 256 colours: the VGA colours' nearest entries (black 16, light grey
+# 248, white 231, blue 19); 8 colours: the terminal's own.
+check_title tmux-256color "38;5;16 48;5;248" "38;5;231 48;5;19" "38;5;248 48;5;19"
+check_title xterm-256color "38;5;16 48;5;248" "38;5;231 48;5;19" "38;5;248 48;5;19"
 check_title screen "30 47" "37 44 bold" "37 44"
 check_title linux "30 47" "37 44 bold" "37 44"
 check_title vt100 "39 49 reverse" "39 49 bold" "39 49"
 # NO_COLOR asks for the monochrome look whatever the terminal can show;
 # set but empty it asks for nothing.
 NO_COLOR=1 check_title tmux-256color "39 49 reverse" "39 49 bold" "39 49"
-NO_COLOR= check_title tmux-256color "30 47" "97 44" "37 44"
-# A locale without UTF-8 falls back to C.UTF-8: still frames and umlauts.
-E2E_LANG=C check_title tmux-256color "30 47" "97 44" "37 44"
+NO_COLOR= check_title tmux-256color "38;5;16 48;5;248" "38;5;231 48;5;19" "38;5;248 48;5;19"
+# No locale chosen (C) falls back to C.UTF-8: still frames and umlauts.
+E2E_LANG=C check_title tmux-256color "38;5;16 48;5;248" "38;5;231 48;5;19" "38;5;248 48;5;19"
 echo "PASS"

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/terminal/colours.h"
+#include "platform/terminal/terminal_check.h"
 #include "platform/text/cp437.h"
 
 namespace domavex {
@@ -108,29 +110,60 @@ std::string Capability(const char* name) {
   return out;
 }
 
+// Bytes of the program's own, sent at once. Curses has sent all it had:
+// it writes everything out at each refresh and bell.
+void SendNow(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the terminal is gone: nothing to restore
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Whether the description takes colours as RGB values (terminfo's RGB, a
+// flag or the number of bits per channel).
+bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
+
 }  // namespace
 
-CursesScreen::CursesScreen(GlyphMode glyphs, ColourUse colourUse) : glyphs_(glyphs) {
+CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks)
+    : glyphs_(glyphs), quirks_(quirks) {
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr)
-    throw std::runtime_error(
-        "Das Terminal kann nicht eingerichtet werden (TERM). Bitte TERM auf den Typ des "
-        "Terminals setzen, etwa xterm-256color.");
+  if (screen_ == nullptr) throw TerminalUnusable{TerminalProblem::CannotSetUp};
   MakeRaw();
   // Monochrome, curses is not even asked to start colours: none of their
   // sequences reach the terminal, and the cells take the path of a
   // terminal without them.
   if (colourUse == ColourUse::TerminalColours && has_colors() && start_color() == OK) {
-    colours_ = COLORS;
+    coloursStarted_ = true;
+    colourKind_ = ColourKindFor(colourUse, COLORS, TakesRgb());
   }
   oldCursor_ = curs_set(1);
   MeasureSize();
 }
 
 CursesScreen::~CursesScreen() {
+  Leave();
+  delscreen(screen_);
+}
+
+std::string CursesScreen::LeavingBytes() const {
+  std::string bytes = Capability("sgr0");
+  if (coloursStarted_) bytes += Capability("op");
+  bytes += Capability("clear");
+  if (quirks_.consoleBellTones) bytes += kConsoleBellDefaults;
+  return bytes;
+}
+
+// Without an alternate screen the shell gets the screen the program leaves:
+// never in the program's colours or reverse video.
+void CursesScreen::Leave() {
+  if (isendwin()) return;
+  SendNow(LeavingBytes());
   if (oldCursor_ >= 0) curs_set(oldCursor_);
   endwin();
-  delscreen(screen_);
 }
 
 void CursesScreen::MeasureSize() {
@@ -150,10 +183,10 @@ bool CursesScreen::Resize() {
 }
 
 int CursesScreen::PairFor(uint8_t attribute) {
-  if (colours_ < 8) return 0;
+  if (colourKind_ == ColourKind::Monochrome) return 0;
   int& pair = pairs_[attribute];
   if (pair == 0) {
-    const CellStyle style = StyleFor(attribute, colours_);
+    const CellStyle style = StyleFor(attribute, colourKind_);
     pair = std::max(alloc_pair(style.foreground, style.background), 0);
   }
   return pair;
@@ -163,9 +196,9 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
   std::array<cchar_t, kScreenColumns> line{};
   for (int i = 0; i < count; ++i) {
     const Cell& cell = cells[static_cast<size_t>(i)];
-    const CellStyle style = StyleFor(cell.attribute, colours_);
+    const CellStyle style = StyleFor(cell.attribute, colourKind_);
     attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
-    const Glyph glyph = GlyphFor(cell.character, glyphs_);
+    const Glyph& glyph = glyphs_[cell.character];
     wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
     if (glyph.line != LineGlyph::None) {
       const chtype acs = LineCharacter(glyph.line);
@@ -216,7 +249,7 @@ void CursesScreen::Show(const ScreenCells& cells, const ScreenCells& before, boo
   refresh();
 }
 
-void CursesScreen::Suspend() { endwin(); }
+void CursesScreen::Suspend() { Leave(); }
 
 // Leaving curses and coming back is its own way after a shell escape: the
 // next refresh sets the program's modes and enters the screen again.
@@ -227,8 +260,17 @@ void CursesScreen::Resume() {
 
 void CursesScreen::Bell() { beep(); }
 
+void CursesScreen::Tone(int hertz, int milliseconds) {
+  if (quirks_.consoleBellTones) {
+    SendNow(ConsoleBellSetting(hertz, milliseconds));
+    beep();
+  } else if (hertz == 220) {
+    beep();
+  }
+}
+
 std::string CursesScreen::RestoreBytes() const {
-  return Capability("sgr0") + Capability("cnorm") + Capability("rmcup");
+  return LeavingBytes() + Capability("cnorm") + Capability("rmcup");
 }
 
 }  // namespace domavex

@@ -9,6 +9,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_quirks.h"
 
 struct screen;  // curses' SCREEN
 
@@ -17,10 +18,12 @@ namespace domavex {
 class CursesScreen {
  public:
   // Starts curses in raw mode without echo, with the terminal's colours
-  // unless told otherwise. Throws std::runtime_error when the terminal
-  // type is unknown.
-  CursesScreen(GlyphMode glyphs, ColourUse colourUse);
-  ~CursesScreen();  // ends curses: modes, screen and cursor as before
+  // unless told otherwise. Throws TerminalUnusable when curses cannot
+  // start on the terminal.
+  CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks);
+  // Ends curses: the screen cleared in the terminal's own colours, modes,
+  // cursor and screen as before.
+  ~CursesScreen();
   CursesScreen(const CursesScreen&) = delete;
   CursesScreen& operator=(const CursesScreen&) = delete;
 
@@ -38,6 +41,10 @@ class CursesScreen {
   // program's modes and screen back, and must show every row.
   void Resume();
   void Bell();
+  // A tone of hertz for milliseconds where the terminal can sound one (the
+  // Linux console); elsewhere the bell, for the beep's pitch alone.
+  void Tone(int hertz, int milliseconds);
+  ColourKind Colours() const { return colourKind_; }
   // The terminal's own bytes that end its output modes, for a restore from
   // a fatal signal.
   std::string RestoreBytes() const;
@@ -47,10 +54,16 @@ class CursesScreen {
   void DrawRow(int row, const std::array<Cell, kScreenColumns>& cells, int count);
   int PairFor(uint8_t attribute);
   void MeasureSize();
+  // What leaves the terminal as the shell had it, in its own colours and
+  // attributes, on an empty screen: sent before it is handed back.
+  std::string LeavingBytes() const;
+  void Leave();
 
   struct screen* screen_ = nullptr;
-  GlyphMode glyphs_;
-  int colours_ = 0;
+  GlyphTable glyphs_;
+  TerminalQuirks quirks_;
+  bool coloursStarted_ = false;
+  ColourKind colourKind_ = ColourKind::Monochrome;
   int visibleRows_ = 0;  // 25, 24 (the bottom row out of view) or 0 (too small)
   int oldCursor_ = -1;
   std::array<int, 256> pairs_{};  // colour pair per attribute, 0 = not yet

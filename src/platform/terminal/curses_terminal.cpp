@@ -22,10 +22,17 @@ int RemainingMs(uint64_t deadline, uint64_t now) {
   return deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000)) : 0;
 }
 
+const char* EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 }  // namespace
 
-CursesTerminal::CursesTerminal(GlyphMode glyphs)
-    : glyphs_(glyphs), colourUse_(ColourUseFor(std::getenv("NO_COLOR"))) {
+CursesTerminal::CursesTerminal(const GlyphTable& glyphs)
+    : glyphs_(glyphs),
+      colourUse_(ColourUseFor(std::getenv("NO_COLOR"))),
+      quirks_(QuirksFor(EnvironmentValue("TERM"))) {
   try {
     TakeOverTerminal();
   } catch (...) {
@@ -40,7 +47,7 @@ CursesTerminal::~CursesTerminal() { Restore(); }
 void CursesTerminal::TakeOverTerminal() {
   signals_.Install(STDIN_FILENO);
   undo_.push_back([this] { signals_.Uninstall(); });
-  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_);
+  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_, quirks_);
   undo_.push_back([this] { screen_.reset(); });
   TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
 }
@@ -174,17 +181,13 @@ uint64_t CursesTerminal::NowMilliseconds() {
 }
 
 void CursesTerminal::Sleep(int milliseconds) {
+  if (toneHertz_ != 0 && milliseconds > 0 && screen_) screen_->Tone(toneHertz_, milliseconds);
+  toneHertz_ = 0;
   const uint64_t end = NowMilliseconds() + static_cast<uint64_t>(std::max(milliseconds, 0));
   CheckEndSignal();
   for (uint64_t now = NowMilliseconds(); now < end; now = NowMilliseconds()) {
     WaitForInput(RemainingMs(end, now));
   }
-}
-
-// Only the beep's pitch is heard, as the terminal bell; a terminal has no
-// other tones, and the time they take passes in Sleep.
-void CursesTerminal::StartTone(int hertz) {
-  if (hertz == 220 && screen_) screen_->Bell();
 }
 
 }  // namespace domavex

@@ -12,6 +12,7 @@
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_quirks.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace domavex {
@@ -21,8 +22,8 @@ class CursesScreen;
 class CursesTerminal final : public TerminalDevice {
  public:
   // Takes over the terminal on standard input and output. Throws
-  // std::runtime_error when the terminal type is unknown.
-  explicit CursesTerminal(GlyphMode glyphs);
+  // TerminalUnusable when curses cannot start on it.
+  explicit CursesTerminal(const GlyphTable& glyphs);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -36,8 +37,10 @@ class CursesTerminal final : public TerminalDevice {
   void WaitForFile(const FileReadiness& readiness) override;
   uint64_t NowMilliseconds() override;
   void Sleep(int milliseconds) override;
-  void StartTone(int hertz) override;
-  void StopTone() override {}
+  // A tone sounds for the wait that follows its start: that wait is its
+  // length.
+  void StartTone(int hertz) override { toneHertz_ = hertz; }
+  void StopTone() override { toneHertz_ = 0; }
 
  private:
   void TakeOverTerminal();
@@ -53,8 +56,10 @@ class CursesTerminal final : public TerminalDevice {
   bool HandOutKeys() const;
   void Draw(bool whole);
 
-  GlyphMode glyphs_;
-  ColourUse colourUse_;  // chosen once, from the environment at start-up
+  GlyphTable glyphs_;
+  // Chosen once, from the environment at start-up.
+  ColourUse colourUse_;
+  TerminalQuirks quirks_;
   KeyDecoder decoder_;
   TerminalSignals signals_;
   std::unique_ptr<CursesScreen> screen_;
@@ -62,6 +67,7 @@ class CursesTerminal final : public TerminalDevice {
   ScreenCells presented_{};
   int cursorColumn_ = 1, cursorRow_ = 1;
   bool presentedOnce_ = false;
+  int toneHertz_ = 0;  // a tone started and not yet sounded
 };
 
 }  // namespace domavex

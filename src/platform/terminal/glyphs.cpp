@@ -63,15 +63,22 @@ constexpr std::string_view kNearestAscii =
 
 }  // namespace
 
-Glyph GlyphFor(uint8_t cp437, GlyphMode mode) {
+Glyph GlyphFor(uint8_t cp437, const CharacterSetHas& inSet) {
   const char32_t unicode = kCp437ToUnicode[cp437];
-  if (mode == GlyphMode::Unicode) return {unicode, LineGlyph::None};
-  if (cp437 >= 0x20 && cp437 < 0x7F) return {unicode, LineGlyph::None};
+  if (cp437 != 0 && inSet(unicode)) return {unicode, LineGlyph::None};
   for (const LineCase& entry : kLines) {
     if (entry.unicode == unicode) return {U' ', entry.line};
   }
   if (cp437 >= 0x80) return {static_cast<char32_t>(kNearestAscii[cp437 - 0x80u]), LineGlyph::None};
   return {cp437 == 0 ? U' ' : U'*', LineGlyph::None};
+}
+
+GlyphTable::GlyphTable(const CharacterSetHas& inSet) {
+  for (size_t c = 0; c < glyphs_.size(); ++c) glyphs_[c] = GlyphFor(static_cast<uint8_t>(c), inSet);
+}
+
+GlyphTable GlyphTable::Unicode() {
+  return GlyphTable([](char32_t) { return true; });
 }
 
 }  // namespace domavex

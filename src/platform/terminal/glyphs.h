@@ -1,14 +1,14 @@
-// How a code page 437 character looks on the terminal. Under a UTF-8
-// locale every one has its Unicode glyph; without one, frames are drawn
-// with the terminal's own line-drawing set and letters as their nearest
-// ASCII.
+// How a code page 437 character looks on the terminal, in the character
+// set it shows: a character of the set where it has the one code page 437
+// means (under UTF-8 every one), else one of the terminal's line-drawing
+// characters for frames, blocks and a few signs, else the nearest ASCII.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace domavex {
-
-enum class GlyphMode { Unicode, Ascii };
 
 // The terminal's line-drawing characters (curses ACS) that stand in for
 // code page 437's frames, blocks and symbols.
@@ -47,6 +47,21 @@ struct Glyph {
   bool operator==(const Glyph&) const = default;
 };
 
-Glyph GlyphFor(uint8_t cp437, GlyphMode mode);
+// Whether the terminal's character set has a printable character.
+using CharacterSetHas = std::function<bool(char32_t)>;
+
+Glyph GlyphFor(uint8_t cp437, const CharacterSetHas& inSet);
+
+// Every character's glyph, worked out once for a character set.
+class GlyphTable {
+ public:
+  explicit GlyphTable(const CharacterSetHas& inSet);
+  // Every character as its Unicode self.
+  static GlyphTable Unicode();
+  const Glyph& operator[](uint8_t cp437) const { return glyphs_[cp437]; }
+
+ private:
+  std::array<Glyph, 256> glyphs_{};
+};
 
 }  // namespace domavex
