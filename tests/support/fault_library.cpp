@@ -141,8 +141,11 @@ ssize_t ReadOfSource(int fd, Read read) {
   const ssize_t got = read();
   if (before == 0) {
     if (const char* size = Setting("DOMAVEX_FAULT_RESIZE")) {
-      ::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
-                 static_cast<off_t>(std::strtoll(size, nullptr, 10)));
+      // A resize that fails leaves the source as it was: the test sees no change.
+      if (::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
+                     static_cast<off_t>(std::strtoll(size, nullptr, 10))) != 0) {
+        return got;
+      }
     }
   }
   return got;
