@@ -4,7 +4,8 @@
 # one list in tools/debian-packages) and configures its build folder only
 # when it must (tools/configure-build). The project's own builds treat
 # warnings as errors (DOMAVEX_WERROR); a plain cmake configure and the
-# package build do not.
+# package build do not. The Debian package is debian/'s, built by
+# debhelper (make package).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -69,18 +70,22 @@ test-tsan:
 install:
 	@$(ENSURE) "make install" build install
 	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON
-	@cmake $(BUILD) -DDOMAVEX_FOR_COMMAND=install >/dev/null
+	@cmake $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target shipped
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package for /usr, from a build folder of its own, without the
-# tests. A packager sets the Maintainer field once with
-# cmake -B $(PACKAGE_BUILD) -DDOMAVEX_MAINTAINER="Name <address>".
+# The Debian package as a packager builds it: dpkg-buildpackage (debian/,
+# debhelper) in a copy of the tree, the suite inside unless
+# DEB_BUILD_OPTIONS=nocheck; the .deb and its companions land in
+# $(PACKAGE_BUILD). The copy leaves out what git ignores (build folders).
 package:
 	@$(ENSURE) "make package" build package
-	@$(CONFIGURE) $(PACKAGE_BUILD) OFF -DDOMAVEX_FOR_COMMAND=package
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	rm -rf $(PACKAGE_BUILD)
+	mkdir -p $(PACKAGE_BUILD)/source
+	tar -C $(ROOT) --exclude-vcs --exclude-vcs-ignores -cf - . | tar -C $(PACKAGE_BUILD)/source -xf -
+	cd $(PACKAGE_BUILD)/source && dpkg-buildpackage -us -uc -b -J$(JOBS)
+	rm -rf $(PACKAGE_BUILD)/source
+	@ls $(PACKAGE_BUILD)/*.deb
 
 # The real program on the scripted terminal, its screens rendered by ansilove.
 screenshots: configure

@@ -1,5 +1,6 @@
 #include "child_runs.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+
+#include "platform/files/descriptor.h"
 
 namespace domavex::bench {
 
@@ -34,6 +38,25 @@ void WriteRandomFile(const fs::path& path, int64_t size, uint64_t seed) {
     out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(take));
     done += take;
   }
+}
+
+int WriteOnly(const fs::path& path, int64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return 1;
+  ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+  std::vector<uint8_t> block(kBlockSize);
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (auto& byte : block) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    byte = static_cast<uint8_t>(state >> 56);
+  }
+  bool written = true;
+  for (int64_t done = 0; written && done < size;) {
+    const size_t take = static_cast<size_t>(std::min<int64_t>(size - done, kBlockSize));
+    written = ::write(fd, block.data(), take) == static_cast<ssize_t>(take);
+    done += static_cast<int64_t>(take);
+  }
+  return ::close(fd) == 0 && written ? 0 : 1;
 }
 
 fs::path SourceFile(int64_t size) {
@@ -122,6 +145,39 @@ void CompareSideBySide(benchmark::State& state, const std::string& ours, const s
   Report(state, ours, our, size);
   Report(state, theirs, their, size);
   state.counters["median_ratio"] = our.Percentile(0.5) / their.Percentile(0.5);
+}
+
+namespace {
+
+double LoadAverage() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+}  // namespace
+
+void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
+                            const fs::path& target) {
+  state.counters["load_before"] = LoadAverage();
+  for (const Side& side : sides) RunChild(side.argv, target);
+  std::vector<Timings> timings(sides.size());
+  std::vector<size_t> order(sides.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::mt19937 shuffle(20240101);
+  for (auto _ : state) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (const size_t side : order) timings[side].Add(RunChild(sides[side].argv, target));
+    state.SetIterationTime(timings[0].seconds.back());
+  }
+  fs::remove_all(target);
+  for (size_t i = 0; i < sides.size(); ++i) Report(state, sides[i].name, timings[i], size);
+  for (size_t i = 1; i < sides.size(); ++i) {
+    state.counters[sides[i].name + "_median_ratio"] =
+        timings[0].Percentile(0.5) / timings[i].Percentile(0.5);
+    state.counters[sides[i].name + "_min_ratio"] =
+        timings[0].Percentile(0) / timings[i].Percentile(0);
+  }
+  state.counters["load_after"] = LoadAverage();
 }
 
 }  // namespace domavex::bench

@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 fs::path DataDir();
 // Pseudo-random bytes, so that nothing on the way can compress them.
 void WriteRandomFile(const fs::path& path, int64_t size, uint64_t seed);
+// Writes size bytes to a new file at path in blocks of the conversion's
+// size, its space reserved first as the conversion reserves it: the
+// least any conversion into that file can cost. 0, or 1 on a failure.
+int WriteOnly(const fs::path& path, int64_t size);
 fs::path SourceFile(int64_t size);
 void WarmUp(const fs::path& path);
 
@@ -49,5 +53,21 @@ void CompareSideBySide(benchmark::State& state, const std::string& ours, const s
                        int64_t size, const std::vector<std::string>& oursArgv,
                        const std::vector<std::string>& cpArgv, const fs::path& target,
                        bool targetIsFolder = false, const fs::path& folder = ".");
+
+// One program of a comparison: its name in the counters and its argv.
+struct Side {
+  std::string name;
+  std::vector<std::string> argv;
+};
+
+// Every iteration runs each side once, in an order shuffled anew (memory
+// left idle for a while is slow to take again here, so whoever came
+// second in a fixed order would gain); one untimed round first warms the
+// programs. Sets each side's figures and, for ours (the first side) beside
+// each other one, <name>_median_ratio and <name>_min_ratio; and the load
+// average before and after (load_before, load_after), which the figures
+// are to be read beside.
+void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
+                            const fs::path& target);
 
 }  // namespace domavex::bench

@@ -4,6 +4,7 @@
 //
 //   domavex_bench [benchmark flags]        the comparisons (this file and zul_bench.cpp)
 //   domavex_bench --convert SOURCE TARGET  one encryption by the form's run (the child)
+//   domavex_bench --write-only TARGET SIZE  SIZE bytes written alone (the child)
 //
 // The files go to $DOMAVEX_BENCH_DIR, or ./bench-data.
 
@@ -66,6 +67,9 @@ BENCHMARK(BM_EncryptVersusCp)
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--convert") == 0) return ConvertInChild(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--write-only") == 0) {
+    return WriteOnly(argv[2], std::stoll(argv[3]));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

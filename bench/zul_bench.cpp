@@ -1,6 +1,7 @@
-// zul beside cp: one large file, many small files in one call each into a
-// fresh folder, and a tree of them walked by zul -r and copied by cp -r.
-// zul runs with its default number of jobs.
+// zul beside cp: one large file (beside writing its target's bytes alone
+// too), many small files in one call each into a fresh folder, and a tree
+// of them walked by zul -r and copied by cp -r. zul runs with its default
+// number of jobs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -17,21 +18,34 @@ using namespace domavex::bench;
 constexpr int kSmallFiles = 10'000;
 constexpr int64_t kSmallSize = 4096;
 constexpr int kTreeFolders = 100;
+constexpr int64_t kZulHeaderSize = 80;
 // What each comparison is to stay within (zul's median over cp's), shown
 // beside its ratio.
-constexpr double kLargeFileLimit = 1.0;
 constexpr double kSmallFilesLimit = 1.0;
 constexpr double kTreeLimit = 0.4;
+// The large file: zul's fastest run beside cp's (cp_min_ratio), its runs
+// beside those that write the target's bytes alone (write_only_min_ratio
+// and write_only_median_ratio), and its peak memory.
+constexpr double kLargeFileLimit = 0.65;
+constexpr double kLargeFileWriteOnlyLimit = 1.3;
+constexpr double kLargeFilePeakLimitMiB = 16;
 
-void BM_ZulEncryptVersusCp(benchmark::State& state) {
+void BM_ZulEncryptVersusCpAndWriteOnly(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
   const fs::path source = SourceFile(size);
   const fs::path target = DataDir() / "target.zul";
   WarmUp(source);
-  CompareSideBySide(state, "zul", "cp", size,
-                    {ZUL_PROGRAM, "encrypt", "-f", "-o", target.string(), source.string()},
-                    {"/bin/cp", source.string(), target.string()}, target);
-  state.counters["ratio_limit"] = kLargeFileLimit;
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  CompareInShuffledOrder(
+      state,
+      {{"zul", {ZUL_PROGRAM, "encrypt", "-f", "-o", target.string(), source.string()}},
+       {"cp", {"/bin/cp", source.string(), target.string()}},
+       {"write_only",
+        {self, "--write-only", target.string(), std::to_string(size + kZulHeaderSize)}}},
+      size, target);
+  state.counters["cp_min_ratio_limit"] = kLargeFileLimit;
+  state.counters["write_only_ratio_limit"] = kLargeFileWriteOnlyLimit;
+  state.counters["zul_peak_limit_MiB"] = kLargeFilePeakLimitMiB;
 }
 
 // The small files, made once; the names are given relative to their folder.
@@ -93,7 +107,7 @@ void BM_ZulTreeVersusCp(benchmark::State& state) {
   state.counters["ratio_limit"] = kTreeLimit;
 }
 
-BENCHMARK(BM_ZulEncryptVersusCp)
+BENCHMARK(BM_ZulEncryptVersusCpAndWriteOnly)
     ->Arg(1024)
     ->Iterations(10)
     ->UseManualTime()

@@ -12,25 +12,28 @@
 # the sources: new texts untranslated, changed ones fuzzy with their old
 # translation, for a translator to finish.
 
-foreach(tool msgfmt msgmerge xgettext msgattrib)
-  find_program(DOMAVEX_PROGRAM_${tool} ${tool})
-  if(NOT DOMAVEX_PROGRAM_${tool})
-    message(STATUS "${tool} not found (package gettext): the programs are built "
-                   "without their message catalogues and speak English only")
-    return()
-  endif()
-endforeach()
+if(NOT GETTEXT_FOUND OR NOT GETTEXT_XGETTEXT_EXECUTABLE OR NOT GETTEXT_MSGATTRIB_EXECUTABLE)
+  message(STATUS "gettext's tools not found (package gettext): the programs are built "
+                 "without their message catalogues and speak English only")
+  return()
+endif()
 
-file(GLOB DOMAVEX_TRANSLATIONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)
-file(GLOB_RECURSE DOMAVEX_MARKED_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-  ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+# The translations, po/LANGUAGE.po, one per language.
+set(DOMAVEX_LANGUAGES de)
+# The marks stand in the libraries' and programs' sources.
+set(DOMAVEX_MARKED_SOURCES "")
+foreach(target domavex_text domavex_files domavex_messages domavex_format domavex_session
+               domavex_cli domavex zul)
+  get_target_property(sources ${target} SOURCES)
+  list(APPEND DOMAVEX_MARKED_SOURCES ${sources})
+endforeach()
 list(SORT DOMAVEX_MARKED_SOURCES)
 
 set(DOMAVEX_TEMPLATE ${CMAKE_BINARY_DIR}/po/${PROJECT_NAME}.pot)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/po)
 add_custom_command(
   OUTPUT ${DOMAVEX_TEMPLATE}
-  COMMAND ${DOMAVEX_PROGRAM_xgettext} --language=C++ --from-code=UTF-8
+  COMMAND ${GETTEXT_XGETTEXT_EXECUTABLE} --language=C++ --from-code=UTF-8
           --keyword= --keyword=Translated --keyword=TranslatedFormat --keyword=ForTranslation
           --flag=Translated:1:no-c-format --flag=ForTranslation:1:no-c-format
           --flag=TranslatedFormat:1:c-format
@@ -43,28 +46,26 @@ add_custom_command(
   COMMENT "Extracting the marked messages")
 
 set(DOMAVEX_CATALOGUES "")
-set(DOMAVEX_LANGUAGES "")
-foreach(translation ${DOMAVEX_TRANSLATIONS})
-  get_filename_component(language ${translation} NAME_WE)
+foreach(language ${DOMAVEX_LANGUAGES})
+  set(translation ${PROJECT_SOURCE_DIR}/po/${language}.po)
   set(catalogue ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/${PROJECT_NAME}.mo)
   add_custom_command(
     OUTPUT ${catalogue}
-    COMMAND ${CMAKE_COMMAND} -DMSGMERGE=${DOMAVEX_PROGRAM_msgmerge}
-            -DMSGFMT=${DOMAVEX_PROGRAM_msgfmt} -DMSGATTRIB=${DOMAVEX_PROGRAM_msgattrib}
+    COMMAND ${CMAKE_COMMAND} -DMSGMERGE=${GETTEXT_MSGMERGE_EXECUTABLE}
+            -DMSGFMT=${GETTEXT_MSGFMT_EXECUTABLE} -DMSGATTRIB=${GETTEXT_MSGATTRIB_EXECUTABLE}
             -DTRANSLATION=${translation} -DTEMPLATE=${DOMAVEX_TEMPLATE}
             -DMERGED=${CMAKE_BINARY_DIR}/po/${language}.po -DCATALOGUE=${catalogue}
             -P ${PROJECT_SOURCE_DIR}/cmake/CompileCatalogue.cmake
     DEPENDS ${translation} ${DOMAVEX_TEMPLATE} ${PROJECT_SOURCE_DIR}/cmake/CompileCatalogue.cmake
     COMMENT "Checking and compiling the catalogue po/${language}.po")
   list(APPEND DOMAVEX_CATALOGUES ${catalogue})
-  list(APPEND DOMAVEX_LANGUAGES ${language})
 endforeach()
 add_custom_target(catalogues ALL DEPENDS ${DOMAVEX_TEMPLATE} ${DOMAVEX_CATALOGUES})
 
 set(update_commands "")
-foreach(translation ${DOMAVEX_TRANSLATIONS})
-  list(APPEND update_commands COMMAND ${DOMAVEX_PROGRAM_msgmerge} --quiet --update
-       --backup=none --previous ${translation} ${DOMAVEX_TEMPLATE})
+foreach(language ${DOMAVEX_LANGUAGES})
+  list(APPEND update_commands COMMAND ${GETTEXT_MSGMERGE_EXECUTABLE} --quiet --update
+       --backup=none --previous ${PROJECT_SOURCE_DIR}/po/${language}.po ${DOMAVEX_TEMPLATE})
 endforeach()
 add_custom_target(update-po ${update_commands}
   DEPENDS ${DOMAVEX_TEMPLATE}

@@ -4,10 +4,10 @@
 #include <new>
 #include <utility>
 
+#include "cli/converted_copy.h"
 #include "cli/name_quoting.h"
 #include "cli/skip_notes.h"
 #include "cli/target_mode.h"
-#include "format/cipher.h"
 #include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/file_kinds.h"
@@ -300,29 +300,15 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
   return {true, existing.has_value()};
 }
 
-// The header goes out inside the first block when encrypting, and the
-// first block is short by a header when decrypting, so that later blocks
-// are read and written at offsets that are multiples of the block size.
-void CopyConverted(ConversionRun& run, const Plan& plan, StreamSource& source, StreamTarget& target,
-                   const std::string& targetShown, uint8_t* block) {
-  size_t lead = 0;
-  size_t room = kBlockSize - kHeaderSize;
-  if (plan.encrypting) {
-    std::copy(plan.header.begin(), plan.header.end(), block);
-    lead = kHeaderSize;
-  }
-  for (;;) {
-    const size_t got = source.Read(block + lead, room, run.signals);
-    ConvertBlock(block + lead, got, plan.variant, plan.encrypting);
-    if (lead + got > 0) {
-      OnTarget(targetShown, [&] { target.Write(block, lead + got, run.signals); });
-    }
-    run.output.BytesDone(static_cast<int64_t>(got));
-    run.output.Look();
-    if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
-    if (got < room) return;
-    lead = 0;
-    room = kBlockSize;
+// A failed write names the target; a failed read is the source's.
+void Copy(ConversionRun& run, const Plan& plan, StreamSource& source, StreamTarget& target,
+          const std::string& targetShown, uint8_t* block) {
+  CopyRun copy{run.signals, run.output, run.overlap};
+  try {
+    CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
+  } catch (const FileError& error) {
+    if (error.step != FileStep::Write) throw;
+    throw TargetFailure(targetShown, error.errnoValue, error.step);
   }
 }
 
@@ -413,7 +399,7 @@ Converted ConvertFile(ConversionRun& run, const FileTask& task, uint8_t* block) 
     size = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
   }
   run.output.FileStarted(size);
-  CopyConverted(run, plan, source, target, task.targetShown, block);
+  Copy(run, plan, source, target, task.targetShown, block);
   if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
   PutInPlace(run, task, place.replacing, target);
   if (making) making->Keep();

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/converted_copy.h"
 #include "cli/options.h"
 #include "cli/run_claims.h"
 #include "cli/run_output.h"
@@ -67,6 +68,7 @@ struct ConversionRun {
   OnceNamed codingTypeUnused{};
   // Targets found by a walk that exist, left without a line of their own.
   std::atomic<int64_t> existingLeft{0};
+  OverlapTurn overlap{};
 };
 
 // Does the task: converts its file, or writes its line. Reports every

@@ -79,9 +79,9 @@ TEST_P(ZulFaults, AReplacementReachesTheDiskBeforeItsNameAndTheFolderAfter) {
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul", "b.zul"}));
 }
 
+// In the loop of one thread, and with the reader threads ahead of the
+// writer.
 TEST_P(ZulFaults, AFullDiskOrAReadErrorLeavesTheOldTargetAndNothingElse) {
-  const std::string big(size_t{3} << 20, 'z');
-  WriteWhole(folder.Path("a.txt"), big);
   struct Case {
     const char* what;
     std::map<std::string, std::string> settings;
@@ -95,32 +95,50 @@ TEST_P(ZulFaults, AFullDiskOrAReadErrorLeavesTheOldTargetAndNothingElse) {
        {{"DOMAVEX_FAULT_SOURCE", InFolder("a.txt")}, {"DOMAVEX_FAULT_READ_ERROR", "1"}},
        "zul: a.txt: Input/output error\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteWhole(folder.Path("a.txt.zul"), kOld);
-    const ZulResult result = Run({"encrypt", "-f", "a.txt"}, c.settings);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), kOld);
-    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul"}));
+  for (const std::string& source : {std::string(size_t{3} << 20, 'z'), LargePlain()}) {
+    WriteWhole(folder.Path("a.txt"), source);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(source.size()) + " bytes");
+      WriteWhole(folder.Path("a.txt.zul"), kOld);
+      const ZulResult result = Run({"encrypt", "-f", "a.txt"}, c.settings);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), kOld);
+      EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul"}));
+    }
   }
 }
 
+// A stream on standard input, and a large file that the reader threads
+// convert ahead of a writer slowed down so that the signal comes while it
+// writes.
 TEST_P(ZulFaults, SigtermLeavesTheOldTargetAndNothingElse) {
-  WriteWhole(folder.Path("a.zul"), kOld);
-  ZulRun run{{"encrypt", "-f", "-o", "a.zul", "-"}, std::nullopt};
-  run.environment = Faults({});
-  ZulProcess zul(folder.Path(), run);
-  zul.FeedPastThePipe();
-  const auto during = NamesIn(folder.Path());
-  EXPECT_EQ(during.size(), Named() ? 2u : 1u) << "a named temporary file only when refused";
-  if (Named() && during.size() == 2) {
-    EXPECT_TRUE(during[0].starts_with(".zul-")) << during[0];
+  TempFolder sources;
+  WriteWhole(sources.Path("gross"), LargePlain());
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "a large file" : "standard input");
+    WriteWhole(folder.Path("a.zul"), kOld);
+    ZulRun run{{"encrypt", "-f", "-o", "a.zul", large ? sources.Path("gross").string() : "-"},
+               std::nullopt};
+    run.environment =
+        Faults(large ? std::map<std::string, std::string>{{"DOMAVEX_FAULT_WRITE_DELAY_MS", "5"}}
+                     : std::map<std::string, std::string>{});
+    ZulProcess zul(folder.Path(), run);
+    if (large) {
+      EXPECT_TRUE(WaitUntil([&] { return HoldsOpen(zul.Pid(), real); })) << "the target is open";
+    } else {
+      zul.FeedPastThePipe();
+    }
+    const auto during = NamesIn(folder.Path());
+    EXPECT_EQ(during.size(), Named() ? 2u : 1u) << "a named temporary file only when refused";
+    if (Named() && during.size() == 2) {
+      EXPECT_TRUE(during[0].starts_with(".zul-")) << during[0];
+    }
+    zul.Signal(SIGTERM);
+    EXPECT_EQ(zul.Wait().status, 128 + SIGTERM);
+    EXPECT_EQ(ReadWhole(folder.Path("a.zul")), kOld);
+    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul"}));
   }
-  zul.Signal(SIGTERM);
-  EXPECT_EQ(zul.Wait().status, 128 + SIGTERM);
-  EXPECT_EQ(ReadWhole(folder.Path("a.zul")), kOld);
-  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul"}));
 }
 
 TEST_P(ZulFaults, ASourceThatChangesWhileItIsReadFails) {
@@ -133,11 +151,18 @@ TEST_P(ZulFaults, ASourceThatChangesWhileItIsReadFails) {
     bool replacing;
   };
   const std::string big(size_t{1} << 20, 'q');
+  const std::string large = LargePlain();
+  const std::string grown = std::to_string(large.size() + 5000);
   const Case cases[] = {
       {"cut short while encrypted", "encrypt", "quelle", big, "1000", false},
       {"grown while encrypted, replacing", "encrypt", "quelle", std::string(1000, 'q'), "5000",
        true},
       {"grown while decrypted", "decrypt", "quelle.zul", Encrypted("klein", 2, 0, 3, 3), "500",
+       false},
+      // The same when the reader threads read it.
+      {"large, cut short while encrypted", "encrypt", "quelle", large, "1000", false},
+      {"large, grown while encrypted, replacing", "encrypt", "quelle", large, grown, true},
+      {"large, grown while decrypted", "decrypt", "quelle.zul", Encrypted(large, 2, 0, 3, 3), grown,
        false},
   };
   for (const Case& c : cases) {

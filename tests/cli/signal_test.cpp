@@ -1,10 +1,11 @@
 // End signals while zul runs: in the middle of a conversion it ends with
 // 128 + the signal and leaves neither a target nor a temporary file; while
-// a named pipe has no reader it ends at once; a signal ignored from the
-// start (nohup, trap '') stays ignored.
+// a named pipe has no reader, or a reader that takes no more, it ends at
+// once; a signal ignored from the start (nohup, trap '') stays ignored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,24 +19,6 @@ namespace domavex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether the process holds a file in folder open (its target, named or
-// not, or its source).
-bool HoldsOpen(pid_t pid, const fs::path& folder) {
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-    std::error_code ignored;
-    if (fs::read_symlink(entry.path(), ignored).string().starts_with(folder.string() + "/"))
-      return true;
-  }
-  return false;
-}
-
-bool Asleep(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-  const size_t end = line.rfind(')');
-  return end != std::string::npos && line.compare(end + 2, 1, "S") == 0;
-}
 
 TEST(ZulSignals, EndSignalDuringAConversionLeavesNoTargetAndNoTemporaryFile) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -59,17 +42,42 @@ TEST(ZulSignals, ANamedPipeThatNobodyReadsEndsAtOnce) {
     ASSERT_EQ(::mkfifo(folder.Path("rohr").c_str(), 0600), 0);
     ZulProcess zul(folder.Path(), {{"encrypt", "-o", "rohr", "p.txt"}, {}});
     // With its source open and asleep, it waits for a reader of the pipe.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const fs::path real = fs::canonical(folder.Path());
-    while (!(HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid())) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid())) << "never seen waiting";
+    ASSERT_TRUE(WaitUntil([&] { return HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid()); }))
+        << "never seen waiting";
     zul.Signal(signal);
     ASSERT_TRUE(EndsWithin(zul.Pid(), std::chrono::seconds(10))) << "still waiting in the open";
     EXPECT_EQ(zul.Wait().status, 128 + signal);
     EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"p.txt", "rohr"}));
+  }
+}
+
+// A large file's writer waits for a pipe that takes no more, while the
+// reader threads have filled the ring ahead of it: the signal still ends
+// the run at once, and the pipe holds the start of the encryption.
+TEST(ZulSignals, ALargeFileIntoAPipeThatIsNotReadEndsAtOnce) {
+  TempFolder sources;
+  WriteWhole(sources.Path("gross"), LargePlain());
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.Path("rohr").c_str(), 0600), 0);
+    const int reader = ::open(folder.Path("rohr").c_str(), O_RDONLY | O_NONBLOCK);
+    ZulProcess zul(folder.Path(), {{"encrypt", "-o", "rohr", sources.Path("gross")}, {}});
+    const int holds = ::fcntl(reader, F_GETPIPE_SZ);
+    EXPECT_TRUE(WaitUntil([&] {
+      int queued = 0;
+      return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= holds && Asleep(zul.Pid());
+    })) << "the pipe is full and zul waits";
+    zul.Signal(signal);
+    ASSERT_TRUE(EndsWithin(zul.Pid(), std::chrono::seconds(10))) << "still waiting for the pipe";
+    EXPECT_EQ(zul.Wait().status, 128 + signal);
+    std::string piped(size_t{1} << 20, '\0');
+    const ssize_t got = ::read(reader, piped.data(), piped.size());
+    ::close(reader);
+    ASSERT_GT(got, 80);
+    piped.resize(static_cast<size_t>(got));
+    EXPECT_EQ(piped, Encrypted(LargePlain().substr(0, piped.size() - 80), 2, 0, 1, 1));
   }
 }
 

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "cli/converted_copy.h"
 #include "format/cipher.h"
 
 extern char** environ;
@@ -47,6 +49,21 @@ std::string Encrypted(const std::string& plain, uint8_t version, uint8_t method,
   std::string body = plain;
   EncryptBlock(reinterpret_cast<uint8_t*>(body.data()), body.size(), variant);
   return file + body;
+}
+
+const std::string& LargePlain() {
+  static const std::string plain = [] {
+    std::string bytes(static_cast<size_t>(cli::kOverlapFrom) + (size_t{3} << 18) + 4321, '\0');
+    uint32_t state = 0x2545F491;
+    for (char& byte : bytes) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      byte = static_cast<char>(state);
+    }
+    return bytes;
+  }();
+  return plain;
 }
 
 namespace {
@@ -147,6 +164,31 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds time) {
   const bool ended = ::poll(&ready, 1, static_cast<int>(time.count())) == 1;
   ::close(process);
   return ended;
+}
+
+bool HoldsOpen(pid_t pid, const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path(), ignored).string().starts_with(folder.string() + "/"))
+      return true;
+  }
+  return false;
+}
+
+bool Asleep(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && line.compare(end + 2, 1, "S") == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 ZulResult RunZul(const fs::path& folder, const ZulRun& run) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ ZulResult RunZul(const std::filesystem::path& folder, const ZulRun& run);
 // process descriptor that becomes readable), not by a fixed sleep.
 bool EndsWithin(pid_t pid, std::chrono::milliseconds time);
 
+// Whether the process holds a file in folder open (its target, named or
+// not, or its source).
+bool HoldsOpen(pid_t pid, const std::filesystem::path& folder);
+// Whether it sleeps, waiting for something.
+bool Asleep(pid_t pid);
+// Looks every millisecond until ready() holds; false when it has not
+// within ten seconds.
+bool WaitUntil(const std::function<bool()>& ready);
+
 // zul started with its standard input on a pipe that the test writes.
 class ZulProcess {
  public:
@@ -83,6 +93,11 @@ void WriteWhole(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadWhole(const std::filesystem::path& path);
 // The names in a folder, sorted, for "nothing else was left there".
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+
+// Bytes enough that zul converts them with its reader threads, a few
+// blocks and a part of one past kOverlapFrom, none of them repeating at a
+// block's distance: a block out of place shows. Made once.
+const std::string& LargePlain();
 
 // The bytes a zul file holds for plain: header for method and coding
 // digit (letter A), then the plain bytes under that digit's key.

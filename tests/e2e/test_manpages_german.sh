@@ -66,7 +66,7 @@ done
 cmake --install "$build" --prefix "$tree" >"$tree.log" 2>&1 || { cat "$tree.log"; fail "cmake --install"; }
 rm -f "$tree.log"
 for name in domavex zul; do
-  for f in "share/man/de/man1/$name.1.gz" "share/man/man1/$name.1.gz"; do
+  for f in "share/man/de/man1/$name.1" "share/man/man1/$name.1"; do
     [ -f "$tree/$f" ] || fail "the install lacks $f"
   done
   shown() { env -u LANGUAGE MANPATH="$tree/share/man" LC_ALL=C.UTF-8 MANWIDTH=80 man "$@" "$name" 2>&1; }

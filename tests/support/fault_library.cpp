@@ -11,8 +11,8 @@
 //   DOMAVEX_FAULT_DISK_BYTES=N  writes to regular files fail with ENOSPC
 //                               once N bytes went to them in all
 //   DOMAVEX_FAULT_SOURCE=PATH   the file that the next two act on
-//   DOMAVEX_FAULT_READ_ERROR=1  each read of it after the first fails
-//                               with EIO
+//   DOMAVEX_FAULT_READ_ERROR=1  each read of it after the first (read or
+//                               pread, from any thread) fails with EIO
 //   DOMAVEX_FAULT_RESIZE=N      right after the first read of it, it is
 //                               cut or grown to N bytes
 //   DOMAVEX_FAULT_UNREADABLE=PATH  opening PATH fails with EACCES, as for a
@@ -211,6 +211,27 @@ void Overwrite(const char* text) {
 std::atomic<size_t> diskBytes{0};
 std::atomic<int> sourceReads{0};
 
+// A read of the file DOMAVEX_FAULT_SOURCE names, by read or at an offset,
+// from any thread: the faults count them all.
+template <typename Read>
+ssize_t ReadOfSource(int fd, Read read) {
+  if (!IsFaultSource(fd)) return read();
+  const int before = sourceReads++;
+  if (before > 0 && Setting("DOMAVEX_FAULT_READ_ERROR") != nullptr) return Refuse(EIO);
+  const ssize_t got = read();
+  if (before == 0) {
+    if (const char* size = Setting("DOMAVEX_FAULT_RESIZE")) {
+      // A resize that fails leaves the source as it was: the test sees no change.
+      if (::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
+                     static_cast<off_t>(std::strtoll(size, nullptr, 10))) != 0) {
+        return got;
+      }
+    }
+    if (const char* text = Setting("DOMAVEX_FAULT_OVERWRITE")) Overwrite(text);
+  }
+  return got;
+}
+
 }  // namespace
 
 extern "C" {
@@ -367,17 +388,17 @@ ssize_t read(int fd, void* buffer, size_t count) {
     }
     return got;
   }
-  if (!IsFaultSource(fd)) return real(fd, buffer, count);
-  if (sourceReads++ > 0 && Setting("DOMAVEX_FAULT_READ_ERROR") != nullptr) return Refuse(EIO);
-  const ssize_t got = real(fd, buffer, count);
-  if (sourceReads == 1) {
-    if (const char* size = Setting("DOMAVEX_FAULT_RESIZE")) {
-      ::truncate(Setting("DOMAVEX_FAULT_SOURCE"),
-                 static_cast<off_t>(std::strtoll(size, nullptr, 10)));
-    }
-    if (const char* text = Setting("DOMAVEX_FAULT_OVERWRITE")) Overwrite(text);
-  }
-  return got;
+  return ReadOfSource(fd, [&] { return real(fd, buffer, count); });
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+  static auto* real = Next<ssize_t(int, void*, size_t, off_t)>("pread");
+  return ReadOfSource(fd, [&] { return real(fd, buffer, count, at); });
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t at) {
+  static auto* real = Next<ssize_t(int, void*, size_t, off64_t)>("pread64");
+  return ReadOfSource(fd, [&] { return real(fd, buffer, count, at); });
 }
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 # A configure that failed or was interrupted leaves nothing stale: the same
 # command works as soon as the cause is gone, with no clean-up in between.
 # Runs the Makefile's configure on a copy of the source in a folder of its
-# own; the packages are only checked, never installed.
+# own, without the package set-up (tools/ensure-packages has its own test):
+# what is missing is left to CMake to find.
 # Usage: test_configure_again.sh <source-dir>
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -11,11 +12,13 @@ trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir "$work/source" "$work/wrapper"
-tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/source" -xf -
+tar -C "$source_dir" --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude=./debian/.debhelper \
+  --exclude=./debian/domavex -cf - . | tar -C "$work/source" -xf -
 real_cmake=$(command -v cmake)
 
 # A cmake that breaks the configure once: as a missing package would
-# (ncursesw not found), or by an interrupt once the cache is written.
+# (ncursesw not found, the option that says so cached), or by an interrupt
+# once the cache is written.
 cat >"$work/wrapper/cmake" <<SCRIPT
 #!/usr/bin/env bash
 case \$(cat "$work/fault") in
@@ -31,15 +34,15 @@ SCRIPT
 chmod +x "$work/wrapper/cmake"
 
 configure() {
-  DOMAVEX_PACKAGES=check make -s -C "$work/source" "$@" BUILD="$work/build" >"$work/log" 2>&1
+  make -s -C "$work/source" "$@" BUILD="$work/build" ENSURE=true >"$work/log" 2>&1
 }
 
 for fault in missing interrupt; do
   rm -rf "$work/build"
   echo "$fault" >"$work/fault"
   PATH="$work/wrapper:$PATH" configure configure && fail "$fault: the broken configure succeeded"
-  [ "$fault" = missing ] && ! grep -q 'libncurses-dev' "$work/log" &&
-    fail "missing: the failure does not name libncurses-dev: $(cat "$work/log")"
+  [ "$fault" = missing ] && ! grep -q 'Curses' "$work/log" &&
+    fail "missing: the failure does not name Curses: $(cat "$work/log")"
   configure configure || fail "$fault: the second configure failed: $(cat "$work/log")"
   cmake --build "$work/build" --target helpfile >"$work/log" 2>&1 ||
     fail "$fault: the build after it failed: $(cat "$work/log")"
@@ -50,7 +53,7 @@ done
 # break the programs' build that was there before.
 echo missing >"$work/fault"
 PACKAGE=GTest PATH="$work/wrapper:$PATH" configure test && fail "the broken test configure succeeded"
-grep -q 'libgtest-dev' "$work/log" || fail "the test configure's failure does not name libgtest-dev"
+grep -q 'GTest' "$work/log" || fail "the test configure's failure does not name GTest: $(cat "$work/log")"
 configure configure || fail "the programs' configure after a failed test configure: $(cat "$work/log")"
 cmake --build "$work/build" --target helpfile >"$work/log" 2>&1 || fail "the build after it failed"
 grep -q '^BUILD_TESTING:BOOL=OFF' "$work/build/CMakeCache.txt" ||

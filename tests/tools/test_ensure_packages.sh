@@ -23,8 +23,9 @@ stand_in id 'echo "${FAKE_UID:-1000}"'
 
 # name | command and needs | missing | uid | sudo | empty lists | expected status | expected output | expected calls
 cases=(
-  "user, make run|make run;build|libncurses-dev tmux lintian|1000|||1|sudo apt-get install libncurses-dev|sudo -n true"
-  "user, make test|make test;build test|libncurses-dev tmux lintian|1000|||1|sudo apt-get install libncurses-dev tmux lintian|sudo -n true"
+  "user, make run|make run;build|libncurses-dev tmux acl|1000|||1|sudo apt-get install libncurses-dev|sudo -n true"
+  "user, make test|make test;build test|libncurses-dev tmux acl|1000|||1|sudo apt-get install libncurses-dev tmux acl|sudo -n true"
+  "user, make package|make package;build package|tmux clang-format-14 debhelper|1000|||1|sudo apt-get install tmux debhelper|sudo -n true"
   "nothing missing|make test;build test||1000|||0||"
   "root, fresh lists|make run;build|libncurses-dev tmux|0||yes|0|make run: installing libncurses-dev (the terminal, through ncursesw)|apt-get update -qq;apt-get install -y -qq --no-install-recommends libncurses-dev"
   "root, lists known|make test;build test|tmux|0|||0|make test: installing tmux (end-to-end tests in a real terminal)|apt-get install -y -qq --no-install-recommends tmux"

@@ -156,6 +156,14 @@ Transfer ReadSome(int fd, uint8_t* buffer, size_t count) {
   }
 }
 
+Transfer ReadSomeAt(int fd, uint8_t* buffer, size_t count, int64_t at) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, count, static_cast<off_t>(at));
+    if (n >= 0) return {static_cast<size_t>(n), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
 Transfer WriteAll(int fd, const uint8_t* bytes, size_t count, FileWait* wait) {
   Transfer done;
   while (done.bytes < count) {

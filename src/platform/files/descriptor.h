@@ -167,6 +167,9 @@ inline constexpr int kWaitGaveUp = -1;
 // One read of up to count bytes, tried again when a signal interrupts it.
 // No bytes and no error: the end of the file; EAGAIN: nothing is ready.
 Transfer ReadSome(int fd, uint8_t* buffer, size_t count);
+// The same at the file's offset at, leaving its position alone: from any
+// number of threads at once.
+Transfer ReadSomeAt(int fd, uint8_t* buffer, size_t count, int64_t at);
 
 // All count bytes, each write tried again when a signal interrupts it.
 // When the file takes nothing for now (EAGAIN), wait decides whether to go

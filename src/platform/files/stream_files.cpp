@@ -155,6 +155,32 @@ size_t StreamSource::Read(uint8_t* buffer, size_t count, EndSignals& signals) {
   return done;
 }
 
+std::optional<int64_t> StreamSource::Place() const {
+  if (!status_.IsRegular()) return std::nullopt;
+  const off_t place = ::lseek(fd_.Get(), 0, SEEK_CUR);
+  if (place < 0) return std::nullopt;
+  return static_cast<int64_t>(place);
+}
+
+size_t StreamSource::ReadAt(uint8_t* buffer, size_t count, int64_t at) const {
+  size_t done = 0;
+  while (done < count) {
+    const Transfer read =
+        ReadSomeAt(fd_.Get(), buffer + done, count - done, at + static_cast<int64_t>(done));
+    if (read.error != 0) Fail(read.error, FileStep::Read);
+    if (read.bytes == 0) break;
+    done += read.bytes;
+  }
+  return done;
+}
+
+// Standard input shares its place with whoever gave it: it is left behind
+// what was converted, as a read would have left it.
+void StreamSource::MovePast(int64_t count) {
+  read_ += count;
+  ::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR);
+}
+
 bool StreamSource::ChangedWhileRead() const {
   if (!named_ || !status_.IsRegular()) return false;
   if (read_ != status_.size) return true;

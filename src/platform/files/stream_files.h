@@ -54,6 +54,16 @@ class StreamSource {
   const FileStatus& Status() const { return status_; }
   // Up to count bytes; fewer only at the end of the source.
   size_t Read(uint8_t* buffer, size_t count, EndSignals& signals);
+  // For a source whose bytes can be read at any offset (a regular file,
+  // by name or on standard input): the offset the next Read starts at;
+  // nothing for a stream.
+  std::optional<int64_t> Place() const;
+  // Up to count bytes from the offset at, which Read's place does not
+  // follow; fewer only at the end of the file. From several threads at once.
+  size_t ReadAt(uint8_t* buffer, size_t count, int64_t at) const;
+  // Moves Read's place on past count bytes that ReadAt gave from there, as
+  // if Read had read them.
+  void MovePast(int64_t count);
   // For a regular file opened by name, once it has been read to its end:
   // whether it ended before its size at the start, or its size or times
   // are not those it had when it was opened (a write in place), so that
