@@ -263,11 +263,6 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
           TranslatedFormat("%s is a symbolic link that leads nowhere", Quoted(task.targetShown))};
     }
   }
-  // Nothing is looked up there, so the name is measured before a byte is
-  // converted rather than when the file takes it.
-  if (task.targetFolderMade && task.targetName.size() > LongestNameIn(folder)) {
-    throw TargetFailure(task.targetShown, ENAMETOOLONG, FileStep::Create);
-  }
   if (!existing && lookUp != ENOENT) {
     throw TargetFailure(task.targetShown, lookUp, FileStep::Create);
   }

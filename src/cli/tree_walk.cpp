@@ -232,6 +232,7 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
       mirror_ = std::move(mirror);
     }
   }
+  mirrorLongest_.reset();
   bool going = EnterFolder(file, number);
   while (going && !frames_.empty()) {
     Frame& frame = frames_.back();
@@ -333,6 +334,14 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
     if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
       throw Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
     }
+    // Nothing is looked up in a folder the run made, so the name is
+    // measured here rather than when the converted file takes it.
+    if (mirrorMade_) {
+      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Descriptor());
+      if (task.targetName.size() > *mirrorLongest_) {
+        throw CannotCreate(task.targetShown, ENAMETOOLONG);
+      }
+    }
     const RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
     const RunClaims::Entry* earlier = nullptr;
     task.claim = run_.claims.Add({mirror_->Status().identity, task.targetName}, claim, earlier);
@@ -369,6 +378,7 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   mirrorMade_ = made;
   source_ = std::move(child);
   mirror_ = std::move(mirror);
+  mirrorLongest_.reset();
   sourceShown_ = shown;
   targetShown_ = targetShown;
   return EnterFolder(file, number);
@@ -401,6 +411,7 @@ bool TreeWalk::Ascend(size_t file) {
   }
   source_ = std::move(source);
   mirror_ = std::move(mirror);
+  mirrorLongest_.reset();
   sourceShown_.resize(above.sourceShown);
   targetShown_.resize(above.targetShown);
   mirrorMade_ = above.mirrorMade;

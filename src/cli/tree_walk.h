@@ -112,6 +112,8 @@ class TreeWalk {
   std::string targetShown_;
   std::string mirrorRoot_;
   bool mirrorMade_ = false;
+  // The longest name the mirror's file system takes, once asked.
+  std::optional<size_t> mirrorLongest_;
   std::vector<Frame> frames_;
   // Every folder this run writes targets into, which no walk enters.
   std::unordered_set<FileIdentity, FileIdentityHash> targetFolders_;
