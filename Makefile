@@ -8,6 +8,7 @@
 # debhelper (make package).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,7 +21,7 @@ ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 ENSURE = $(ROOT)/tools/ensure-packages
 CONFIGURE = $(ROOT)/tools/configure-build
 
-.PHONY: all configure build run test test-asan bench clean install package screenshots fuzz-smoke format
+.PHONY: all configure build run test test-asan test-tsan bench clean install package screenshots fuzz-smoke format
 
 all: build
 
@@ -52,6 +53,15 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Every test again with ThreadSanitizer in the programs and the tests; a
+# data race fails the test it shows in.
+test-tsan:
+	@$(ENSURE) "make test-tsan" build test
+	@$(CONFIGURE) $(TSAN_BUILD) ON -DDOMAVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Any PREFIX: the programs find their help file and message catalogues
 # relative to themselves. The tests are not built for it. The build folder
@@ -114,4 +124,4 @@ format:
 	tools/format.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -10,6 +10,7 @@
 #include "cli/target_mode.h"
 #include "format/coding_type.h"
 #include "format/header.h"
+#include "platform/files/file_kinds.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 
@@ -146,13 +147,20 @@ void RefuseLinkToClaim(ConversionRun& run, const FileTask& task, int folder) {
 
 // What an existing target that is no regular file becomes: a folder is
 // refused; a named pipe, a socket and a character device (a terminal,
-// /dev/null) are written where they are, as streams; a block device holds
-// a file system or someone's data, and is written only with -f. In a
-// walked tree, or when the source is to go, only a regular file will do.
+// /dev/null) are written where they are, as streams, and so is whatever a
+// link through an open descriptor leads to (/dev/stdout), a regular file
+// then emptied first; a block device holds a file system or someone's
+// data, and is written only with -f. In a walked tree, or when the source
+// is to go, only a regular file of the target's own will do: the source
+// never goes for output written into something else.
 void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileStatus& existing,
-                         bool encrypting, StreamTarget& target) {
+                         bool throughDescriptor, bool encrypting, StreamTarget& target) {
   if (existing.IsDirectory()) {
     throw Failure{TranslatedFormat("%s is a folder", Quoted(task.targetShown))};
+  }
+  if ((task.walked || run.options.remove) && throughDescriptor) {
+    throw Failure{TranslatedFormat("%s leads to a descriptor, not to a file of its own",
+                                   Quoted(task.targetShown))};
   }
   if (task.walked || run.options.remove) {
     throw Failure{
@@ -170,6 +178,19 @@ void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileSta
     throw Failure{TranslatedFormat("%s changed while it was opened", Quoted(task.targetShown))};
   }
   RefuseTerminal(encrypting, task.targetShown, target);
+  if (opened.IsRegular()) OnTarget(task.targetShown, [&] { target.Empty(); });
+}
+
+// An existing target that -f would replace. When the source is to go, a
+// run that was ended before it could remove it may have left the target
+// complete.
+Failure ExistingTarget(const ConversionRun& run, const FileTask& task) {
+  if (run.options.remove) {
+    return {TranslatedFormat(
+        "%s exists (-f replaces it; a target left by an interrupted --remove is complete)",
+        Quoted(task.targetShown))};
+  }
+  return {TranslatedFormat("%s exists (-f replaces it)", Quoted(task.targetShown))};
 }
 
 // An existing target found by a walk is left without a line of its own,
@@ -230,9 +251,17 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
   // meanwhile is kept when the file is put in place, unless -f.
   auto existing =
       task.targetFolderMade ? std::nullopt : StatusAt(folder, task.targetName, false, &lookUp);
+  bool throughDescriptor = false;
   if (existing && existing->kind == FileKind::Link) {
     RefuseLinkToClaim(run, task, folder);
+    throughDescriptor = LinkLeadsToDescriptor(folder, task.targetName);
     existing = StatusAt(folder, task.targetName, true, &lookUp);
+    // Neither replaced (it leads to no regular file) nor written through
+    // into a file it would make, as cp does not.
+    if (!existing && lookUp == ENOENT) {
+      throw Failure{
+          TranslatedFormat("%s is a symbolic link that leads nowhere", Quoted(task.targetShown))};
+    }
   }
   if (!existing && lookUp != ENOENT) {
     throw TargetFailure(task.targetShown, lookUp, FileStep::Create);
@@ -241,13 +270,13 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
     RefuseSameFile(existing->identity, sourceStatus);
     RefuseMade(run, task, existing->identity);
   }
-  if (existing && !existing->IsRegular()) {
-    OpenExistingInPlace(run, task, *existing, encrypting, target);
+  if (existing && (throughDescriptor || !existing->IsRegular())) {
+    OpenExistingInPlace(run, task, *existing, throughDescriptor, encrypting, target);
     return {};
   }
   if (existing && !run.options.force) {
     if (task.walked && !run.options.verbose) throw ExistingLeft{};
-    throw Failure{TranslatedFormat("%s exists (-f replaces it)", Quoted(task.targetShown))};
+    throw ExistingTarget(run, task);
   }
   // Standard input counts as a stream even when it is redirected from a file.
   const bool regularSource = sourceStatus.IsRegular() && task.sourceName != kStandardStream;
@@ -294,19 +323,30 @@ void PutInPlace(ConversionRun& run, const FileTask& task, bool replacing, Stream
   }
 }
 
-// Only the file that was converted goes, under the name it was read by:
-// never a link to it, nor a file put at that name meanwhile.
+// Only the file that was converted goes, under the name it was read by,
+// and only as it was read: never a link to it, nor a file put at that name
+// meanwhile, nor one written into since. One step of its own, once the
+// target is on the disk.
 void RemoveConvertedSource(const FileTask& task, const FileStatus& source) {
-  int error = 0;
-  switch (domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source.identity,
-                                error)) {
+  const Removal removal =
+      domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
+  switch (removal.outcome) {
     case Removal::Done:
       return;
-    case Removal::Changed:
+    case Removal::Moved:
+      if (!removal.keptAs.empty()) {
+        throw Failure{TranslatedFormat(
+            "converted, but not removed: the name no longer leads to it; the file found there "
+            "is kept as %s",
+            Quoted(Joined(FolderOf(task.sourceShown), removal.keptAs)))};
+      }
       throw Failure{Translated("converted, but not removed: the name no longer leads to it")};
+    case Removal::Changed:
+      throw Failure{Translated("converted, but not removed: it changed after it was read")};
     case Removal::Failed:
-      throw Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(error))};
+      break;
   }
+  throw Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(removal.error))};
 }
 
 // A walked file that is no longer a regular file when it is opened is
@@ -320,8 +360,14 @@ void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) 
     source.UseStandardInput();
     return;
   }
-  // A walk follows no link, and takes regular files alone.
-  source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
+  // A walk follows no link, and takes regular files alone: a file made a
+  // link since its folder was read is skipped as the link it is now.
+  try {
+    source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
+  } catch (const FileError& error) {
+    if (task.walked && error.errnoValue == ELOOP) throw Skipped{FileKind::Link};
+    throw;
+  }
   if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
   if (const auto from = MadeFrom(run, source.Status().identity)) {
     throw Failure{TranslatedFormat("it was made in this run from %s: not converted again", *from)};

@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/messages/messages.h"
@@ -37,6 +38,39 @@ std::string ProgressLine(const RunCount& count, double seconds) {
   }
   // TRANSLATORS: files done, files found, bytes done, bytes per second.
   return TranslatedFormat("%s of %s files, %s, %s/s", done, found, bytes, perSecond);
+}
+
+namespace {
+
+// Characters, as a terminal gives each of them a column.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char byte : text) columns += (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string FirstColumns(const std::string& text, size_t columns) {
+  size_t at = 0;
+  for (size_t taken = 0; at < text.size(); ++at) {
+    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && taken++ == columns) break;
+  }
+  return text.substr(0, at);
+}
+
+}  // namespace
+
+std::string FittedProgressLine(const RunCount& count, double seconds,
+                               std::optional<size_t> columns) {
+  std::string line = ProgressLine(count, seconds);
+  // The last column is left free: a character there makes some terminals
+  // wrap at once.
+  if (!columns || Columns(line) < *columns) return line;
+  const std::string found = std::to_string(count.filesFound) + (count.allFound ? "" : "+");
+  // TRANSLATORS: files done, files found: the progress line when the
+  // terminal is too narrow for the whole of it.
+  line = TranslatedFormat("%s of %s files", std::to_string(count.filesDone), found);
+  if (Columns(line) < *columns) return line;
+  return FirstColumns(line, *columns > 1 ? *columns - 1 : 0);
 }
 
 bool ProgressClock::Due(Clock::time_point now) {

@@ -26,6 +26,13 @@ struct RunCount {
 // once all are known.
 std::string ProgressLine(const RunCount& count, double seconds);
 
+// The same fitted to a terminal of columns (nothing: as wide as it
+// takes), so that a redraw never leaves a wrapped line behind: the whole
+// line where it fits, else only the files, else as much of that as fits
+// short of the last column.
+std::string FittedProgressLine(const RunCount& count, double seconds,
+                               std::optional<size_t> columns);
+
 // "12.3 MiB" and the like.
 std::string ByteCount(double bytes);
 

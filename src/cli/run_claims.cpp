@@ -46,14 +46,14 @@ std::vector<std::string> RunClaims::ChainLocked(uint32_t folder) const {
 }
 
 // A walked file's target name comes from its source's, which is so found
-// again.
+// again; a walked source's claim names it itself.
 std::string RunClaims::SourceOf(const Entry& entry) const {
   const auto& [key, claim] = entry;
   if (claim.from.named) return options_.files[claim.from.number];
   const std::lock_guard lock(mutex_);
   std::string path;
   for (const auto& name : ChainLocked(claim.from.number)) path = Joined(path, name);
-  return Joined(path, SourceBaseName(options_, key.name));
+  return Joined(path, claim.role == Role::Source ? key.name : SourceBaseName(options_, key.name));
 }
 
 void RunClaims::Making(const FileIdentity& file, const Entry* claim) {

@@ -34,7 +34,7 @@ class RunClaims {
   };
   enum class Role : uint8_t {
     Target,
-    Source,  // a FILE named as source, so that no later target replaces it
+    Source,  // a source, named or walked, so that no target of the run replaces it
   };
   struct Key {
     FileIdentity folder;

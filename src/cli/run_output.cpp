@@ -58,7 +58,10 @@ void RunOutput::Look() {
   const auto now = ProgressClock::Clock::now();
   const std::lock_guard lock(mutex_);
   if (!clock_.Due(now)) return;
-  WriteStandardError(kWipeLine + ProgressLine(Count(), clock_.Seconds(now)));
+  // The width is asked again at every draw, so that a resized terminal
+  // gets a line that fits it from the next draw on.
+  WriteStandardError(kWipeLine +
+                     FittedProgressLine(Count(), clock_.Seconds(now), StandardErrorColumns()));
   drawn_ = true;
 }
 

@@ -8,13 +8,17 @@ bool EndsInSuffix(const Options& options, std::string_view name) {
   return name.ends_with(options.suffix);
 }
 
-std::string TargetBaseName(const Options& options, const std::string& name) {
+std::string TargetBaseName(const Options& options, const std::string& name, bool walked) {
   if (options.command == Command::Encrypt) return name + options.suffix;
   if (!EndsInSuffix(options, name)) {
     throw Failure{
         TranslatedFormat("the name does not end in %s: give the target with -o", options.suffix)};
   }
   const std::string stem = name.substr(0, name.size() - options.suffix.size());
+  if ((stem.empty() || stem.ends_with('/')) && walked) {
+    throw Failure{TranslatedFormat(
+        "the name is empty without %s: there is no name to decrypt it to", options.suffix)};
+  }
   if (stem.empty() || stem.ends_with('/')) {
     throw Failure{
         TranslatedFormat("the name is empty without %s: give the target with -o", options.suffix)};

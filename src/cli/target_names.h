@@ -24,8 +24,9 @@ struct Failure {
 bool EndsInSuffix(const Options& options, std::string_view name);
 // The target's name for a source's base name: with the suffix when
 // encrypting, without it when decrypting. Throws Failure when decrypting a
-// name without the suffix or with nothing before it.
-std::string TargetBaseName(const Options& options, const std::string& name);
+// name without the suffix or with nothing before it; the advice to name
+// the target with -o is for a named FILE, not a file found by a walk.
+std::string TargetBaseName(const Options& options, const std::string& name, bool walked = false);
 // The source's base name that TargetBaseName turns into target.
 std::string SourceBaseName(const Options& options, const std::string& target);
 

@@ -14,8 +14,9 @@ namespace domavex::cli {
 namespace {
 
 constexpr uint32_t kOwnerAll = 0700;
-// Folders of named files and targets kept open at once.
-constexpr size_t kPlacesKept = 64;
+// How often the walk looks at the progress line and the end signals while
+// it waits for a folder's room.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 // The name a FILE's tree is mirrored under in OUT: its last component, or
 // none for ".", ".." and "/", which name no folder of their own (the tree
@@ -43,18 +44,57 @@ Failure Collision(const RunClaims& claims, const RunClaims::Entry& earlier,
 
 }  // namespace
 
-TreeWalk::TreeWalk(ConversionRun& run, bool intoFolder, Give give)
-    : run_(run), options_(run.options), intoFolder_(intoFolder), give_(std::move(give)) {}
+TreeWalk::TreeWalk(ConversionRun& run, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
+                   Give give)
+    : run_(run),
+      options_(run.options),
+      intoFolder_(intoFolder),
+      budget_(budget),
+      keptPlaces_(keptPlaces),
+      give_(std::move(give)) {}
+
+std::shared_ptr<Folder> TreeWalk::NewFolder() {
+  if (auto folder = budget_.Open(std::chrono::milliseconds(0))) return folder;
+  // What the walk keeps for later goes first, then the jobs' tasks free
+  // theirs as they are done.
+  places_.clear();
+  for (;;) {
+    if (auto folder = budget_.Open(kLookEvery)) return folder;
+    run_.output.Look();
+    if (run_.signals.Noted() != 0) return nullptr;
+  }
+}
 
 bool TreeWalk::Hand(FileTask&& task) {
   task.order = handed_++;
   return give_(std::move(task));
 }
 
-bool TreeWalk::GiveAll() {
+void TreeWalk::ClaimNamedSources() {
   for (size_t file = 0; file < options_.files.size(); ++file) {
     const std::string& path = options_.files[file];
-    auto root = std::make_shared<Folder>();
+    if (path == kStandardStream) continue;
+    if (options_.recursive) {
+      const auto status = StatusOfPath(path);
+      if (status && status->IsDirectory()) continue;
+    }
+    const Place place = PlaceOf(FolderOf(path));
+    if (!place.folder) continue;
+    const RunClaims::Claim named{{true, static_cast<uint32_t>(file)}, RunClaims::Role::Source};
+    const RunClaims::Entry* earlier = nullptr;
+    run_.claims.Add({place.folder->Status().identity, BaseName(path)}, named, earlier);
+  }
+}
+
+bool TreeWalk::GiveAll() {
+  ClaimNamedSources();
+  // With -r, several FILEs go into OUT, which is made as one folder would
+  // make it, before the first named file needs it.
+  if (intoFolder_ && options_.recursive) OutPlace();
+  for (size_t file = 0; file < options_.files.size(); ++file) {
+    const std::string& path = options_.files[file];
+    auto root = NewFolder();
+    if (!root) return false;
     const bool walked = options_.recursive && path != kStandardStream &&
                         root->Open(kWorkingFolder, path, true) == 0;
     // Anything else is named as a file, whose open says what it is.
@@ -82,13 +122,30 @@ bool TreeWalk::GiveNote(size_t file, std::string note) {
 
 TreeWalk::Place TreeWalk::PlaceOf(const std::string& path) {
   if (const auto kept = places_.find(path); kept != places_.end()) return kept->second;
-  if (places_.size() >= kPlacesKept) places_.clear();
-  auto folder = std::make_shared<Folder>();
+  if (places_.size() >= keptPlaces_) places_.clear();
+  auto folder = NewFolder();
+  if (!folder) return {nullptr, EINTR};  // the run ends
   Place place;
   place.error = folder->OpenAsPlace(path);
   if (place.error == 0) place.folder = std::move(folder);
   places_.emplace(path, place);
   return place;
+}
+
+TreeWalk::Place TreeWalk::OutPlace() {
+  if (out_) return *out_;
+  auto folder = NewFolder();
+  if (!folder) return {nullptr, EINTR};
+  // OUT is made when it is not there, as a folder of the user's own; a
+  // link named as OUT is followed, as the user named it.
+  bool made = false;
+  if (const int error = folder->MakePlace(*options_.output, 0777, options_.remove, made)) {
+    out_ = Place{nullptr, error == EEXIST ? ENOTDIR : error};
+  } else {
+    targetFolders_.insert(folder->Status().identity);
+    out_ = Place{std::move(folder), 0};
+  }
+  return *out_;
 }
 
 bool TreeWalk::GiveNamed(size_t file) {
@@ -112,7 +169,7 @@ bool TreeWalk::GiveNamed(size_t file) {
       task.targetFolder = place.folder;
       task.targetFolderError = place.error;
       task.targetName = BaseName(target);
-      if (auto refusal = ClaimNamed(task, path)) throw *refusal;
+      if (auto refusal = ClaimNamed(task)) throw *refusal;
     }
   } catch (Failure& failure) {
     task.refusal = std::move(failure);
@@ -123,34 +180,22 @@ bool TreeWalk::GiveNamed(size_t file) {
   return Hand(std::move(task));
 }
 
-// A named source that is another file's target is refused, and so is a
-// target that is another file's target or a named source; the source is
-// then claimed too, so that no later file replaces it.
-std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task, const std::string& source) {
-  std::optional<RunClaims::Key> sourceKey;
-  if (source != kStandardStream) {
-    if (const Place place = PlaceOf(FolderOf(source)); place.folder) {
-      sourceKey = RunClaims::Key{place.folder->Status().identity, BaseName(source)};
-    }
-  }
-  if (sourceKey) {
-    const auto* claimed = run_.claims.Find(*sourceKey);
-    if (claimed != nullptr && claimed->second.role == RunClaims::Role::Target) {
-      return Failure{TranslatedFormat("it is the target of %s in this run",
-                                      Quoted(run_.claims.SourceOf(*claimed)))};
-    }
-  }
+// A target that is another file's target, or a source of the run (named
+// or walked), is refused; one that is the file's own source under another
+// name is left to the conversion, which refuses it as the same file.
+std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task) {
   if (!task.targetFolder) return std::nullopt;
   const RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
   const RunClaims::Entry* earlier = nullptr;
   task.claim =
       run_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim, earlier);
-  if (earlier != nullptr) return Collision(run_.claims, *earlier, task.targetShown);
-  if (sourceKey) {
-    const RunClaims::Claim named{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Source};
-    run_.claims.Add(std::move(*sourceKey), named, earlier);  // its own target, or named before
+  if (earlier == nullptr) return std::nullopt;
+  const RunClaims::Claim& before = earlier->second;
+  if (before.role == RunClaims::Role::Source && before.from.named &&
+      before.from.number == task.file) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return Collision(run_.claims, *earlier, task.targetShown);
 }
 
 bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
@@ -173,16 +218,13 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     const std::string name = MirrorName(path);
     mirrorRoot_ = Joined(out, name);
     targetShown_ = mirrorRoot_;
-    // OUT is made when it is not there, as a folder of the user's own.
-    auto outFolder = std::make_shared<Folder>();
-    bool made = false;
-    if (const int error = outFolder->Make(kWorkingFolder, out, 0777, options_.remove, made)) {
-      return GiveFailure(file, path, CannotCreate(out, error == EEXIST ? ENOTDIR : error));
-    }
-    targetFolders_.insert(outFolder->Status().identity);
-    mirror_ = std::move(outFolder);
+    const Place outPlace = OutPlace();
+    if (outPlace.error == EINTR) return false;
+    if (!outPlace.folder) return GiveFailure(file, path, CannotCreate(out, outPlace.error));
+    mirror_ = outPlace.folder;
     if (!name.empty()) {
-      auto mirror = std::make_shared<Folder>();
+      auto mirror = NewFolder();
+      if (!mirror) return false;
       if (auto failure = MakeMirror(mirror_->Descriptor(), name, mirrorRoot_, *source_, number,
                                     *mirror, mirrorMade_)) {
         return GiveFailure(file, path, std::move(*failure));
@@ -190,6 +232,7 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
       mirror_ = std::move(mirror);
     }
   }
+  mirrorLongest_.reset();
   bool going = EnterFolder(file, number);
   while (going && !frames_.empty()) {
     Frame& frame = frames_.back();
@@ -232,7 +275,12 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
     bool going = true;
     if (entry.kind == FileKind::Directory) {
       const auto status = StatusAt(source_->Descriptor(), entry.name, false);
-      if (!status || !targetFolders_.contains(status->identity)) subfolders.push_back(entry.name);
+      if (!status || !targetFolders_.contains(status->identity)) {
+        subfolders.push_back(entry.name);
+      } else {
+        going = GiveNote(file, TranslatedFormat("%s: skipped: this run writes targets into it",
+                                                Quoted(Joined(sourceShown_, entry.name))));
+      }
     } else if (entry.kind == FileKind::Regular) {
       going = GiveFile(file, folderNumber, entries, entry);
     } else {
@@ -248,10 +296,24 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
 bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
                         const TreeEntry& entry) {
   const std::string shown = Joined(sourceShown_, entry.name);
+  // What a run that was killed left is no file of the user's.
+  if (IsTemporaryName(entry.name)) {
+    return GiveNote(file, TranslatedFormat("%s: skipped: a temporary file of zul", Quoted(shown)));
+  }
   if (!Takes(entry)) return GiveNote(file, SkippedForSuffix(options_, shown));
-  // What this run makes is no source of it, whenever it appears.
-  const auto* claimed = run_.claims.Find({source_->Status().identity, entry.name});
-  if (claimed != nullptr && claimed->second.role == RunClaims::Role::Target) return true;
+  // What this run makes is no source of it, whenever it appears, and a
+  // file it reads already is read once.
+  RunClaims::Key sourceKey{source_->Status().identity, entry.name};
+  if (const auto* claimed = run_.claims.Find(sourceKey)) {
+    return GiveNote(
+        file, claimed->second.role == RunClaims::Role::Target
+                  ? TranslatedFormat("%s: skipped: a target of this run", Quoted(shown))
+                  : TranslatedFormat("%s: skipped: a source of this run already", Quoted(shown)));
+  }
+  // No later file's target replaces it.
+  const RunClaims::Claim walked{{false, folderNumber}, RunClaims::Role::Source};
+  const RunClaims::Entry* before = nullptr;
+  run_.claims.Add(std::move(sourceKey), walked, before);
   FileTask task;
   task.file = file;
   task.walked = true;
@@ -261,14 +323,24 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   task.targetFolder = mirror_;
   task.targetFolderMade = mirrorMade_;
   try {
-    task.targetName = TargetBaseName(options_, entry.name);
+    task.targetName = TargetBaseName(options_, entry.name, true);
     task.targetShown = Joined(targetShown_, task.targetName);
-    // Beside its sources, a target can be one of them (x.zul of x.zul.zul).
+    // Beside its sources (or mirrored into the folder itself, as -o .
+    // does), a target can be one of them (x.zul of x.zul.zul).
     const auto here = std::lower_bound(
         entries.begin(), entries.end(), task.targetName,
         [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
-    if (Beside() && here != entries.end() && here->name == task.targetName && Takes(*here)) {
+    const bool intoItself = mirror_->Status().identity == source_->Status().identity;
+    if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
       throw Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
+    }
+    // Nothing is looked up in a folder the run made, so the name is
+    // measured here rather than when the converted file takes it.
+    if (mirrorMade_) {
+      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Descriptor());
+      if (task.targetName.size() > *mirrorLongest_) {
+        throw CannotCreate(task.targetShown, ENAMETOOLONG);
+      }
     }
     const RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
     const RunClaims::Entry* earlier = nullptr;
@@ -283,26 +355,30 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
 
 bool TreeWalk::Descend(size_t file, const std::string& name) {
   const std::string shown = Joined(sourceShown_, name);
-  auto child = std::make_shared<Folder>();
+  auto child = NewFolder();
+  if (!child) return false;
   if (const int error = child->Open(source_->Descriptor(), name, false)) {
     // Made a link since it was listed: a link is not followed.
     if (error == ELOOP) return GiveNote(file, SkippedLine(shown, FileKind::Link));
     return GiveFailure(file, shown, {ErrorText(error)});
   }
   const uint32_t number = run_.claims.AddFolder(frames_.back().folder, name);
-  std::shared_ptr<Folder> mirror = child;
+  std::shared_ptr<const Folder> mirror = child;
   const std::string targetShown = Beside() ? shown : Joined(targetShown_, name);
   bool made = false;
   if (!Beside()) {
-    mirror = std::make_shared<Folder>();
-    if (auto failure =
-            MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number, *mirror, made)) {
+    auto newMirror = NewFolder();
+    if (!newMirror) return false;
+    if (auto failure = MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number,
+                                  *newMirror, made)) {
       return GiveFailure(file, shown, std::move(*failure));
     }
+    mirror = std::move(newMirror);
   }
   mirrorMade_ = made;
   source_ = std::move(child);
   mirror_ = std::move(mirror);
+  mirrorLongest_.reset();
   sourceShown_ = shown;
   targetShown_ = targetShown;
   return EnterFolder(file, number);
@@ -312,12 +388,16 @@ bool TreeWalk::Ascend(size_t file) {
   frames_.pop_back();
   if (frames_.empty()) return true;
   const Frame& above = frames_.back();
-  auto source = std::make_shared<Folder>();
+  auto source = NewFolder();
+  if (!source) return false;
   int error = source->OpenParentOf(*source_, above.source);
-  std::shared_ptr<Folder> mirror = source;
+  std::shared_ptr<const Folder> mirror = source;
   if (error == 0 && !Beside()) {
-    mirror = std::make_shared<Folder>();
-    error = mirror->OpenParentOf(*mirror_, above.mirror);
+    auto parent = NewFolder();
+    if (!parent) return false;
+    // A mirror is only a place to make files in.
+    error = parent->OpenParentOf(*mirror_, above.mirror, true);
+    mirror = std::move(parent);
   }
   if (error != 0) {
     const std::string from = sourceShown_;
@@ -331,6 +411,7 @@ bool TreeWalk::Ascend(size_t file) {
   }
   source_ = std::move(source);
   mirror_ = std::move(mirror);
+  mirrorLongest_.reset();
   sourceShown_.resize(above.sourceShown);
   targetShown_.resize(above.targetShown);
   mirrorMade_ = above.mirrorMade;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/file_conversion.h"
+#include "cli/folder_budget.h"
 
 namespace domavex::cli {
 
@@ -30,8 +31,10 @@ class TreeWalk {
   // Takes each task in order; false when the run is to end.
   using Give = std::function<bool(FileTask&&)>;
 
-  // intoFolder: OUT is the folder the targets go into.
-  TreeWalk(ConversionRun& run, bool intoFolder, Give give);
+  // intoFolder: OUT is the folder the targets go into. The walk opens its
+  // folders from budget, keeping at most keptPlaces folders of named
+  // files open for the files after them.
+  TreeWalk(ConversionRun& run, bool intoFolder, FolderBudget& budget, size_t keptPlaces, Give give);
 
   // Gives the tasks of every FILE; false when the run ended meanwhile.
   bool GiveAll();
@@ -65,8 +68,12 @@ class TreeWalk {
 
   // Gives the task its place in the order found, then to the run.
   bool Hand(FileTask&& task);
+  // Every FILE that is no walked folder is claimed as a source before any
+  // target is, so that none is replaced by a target of the run, whatever
+  // their order.
+  void ClaimNamedSources();
   bool GiveNamed(size_t file);
-  std::optional<Failure> ClaimNamed(FileTask& task, const std::string& source);
+  std::optional<Failure> ClaimNamed(FileTask& task);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
   // Reads the folder the walk is in, gives its files and pushes its frame.
   bool EnterFolder(size_t file, uint32_t folderNumber);
@@ -83,27 +90,37 @@ class TreeWalk {
   bool GiveFailure(size_t file, const std::string& shown, Failure failure);
   bool GiveNote(size_t file, std::string note);
   Place PlaceOf(const std::string& path);
+  // OUT, made when it is not there, once for the run.
+  Place OutPlace();
+  // A folder to open, once the budget has room for it; nothing when the
+  // run is to end first.
+  std::shared_ptr<Folder> NewFolder();
   bool Takes(const TreeEntry& entry) const;
   bool Beside() const { return !options_.output; }
 
   ConversionRun& run_;
   const Options& options_;
   bool intoFolder_;
+  FolderBudget& budget_;
+  size_t keptPlaces_;
   Give give_;
   size_t handed_ = 0;
   // The walk in progress.
   std::shared_ptr<Folder> source_;
-  std::shared_ptr<Folder> mirror_;
+  std::shared_ptr<const Folder> mirror_;
   std::string sourceShown_;
   std::string targetShown_;
   std::string mirrorRoot_;
   bool mirrorMade_ = false;
+  // The longest name the mirror's file system takes, once asked.
+  std::optional<size_t> mirrorLongest_;
   std::vector<Frame> frames_;
   // Every folder this run writes targets into, which no walk enters.
   std::unordered_set<FileIdentity, FileIdentityHash> targetFolders_;
   std::vector<FolderMode> modes_;
   // The folders of named files and targets, opened once each.
   std::unordered_map<std::string, Place> places_;
+  std::optional<Place> out_;
 };
 
 }  // namespace domavex::cli

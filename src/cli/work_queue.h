@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -63,7 +64,11 @@ class WorkQueue {
   }
   void Finished(Place place) {
     const std::lock_guard lock(mutex_);
-    busy_.erase(std::find(busy_.begin(), busy_.end(), place));
+    const auto busy = std::find(busy_.begin(), busy_.end(), place);
+    // A finish without its take would let a job's place go twice: the
+    // program is wrong, and stops before it spreads jobs wrongly.
+    if (busy == busy_.end()) std::abort();
+    busy_.erase(busy);
     if (busy_.empty()) idle_.notify_all();
   }
 

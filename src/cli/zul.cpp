@@ -1,6 +1,7 @@
 #include "cli/zul.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/file_conversion.h"
+#include "cli/folder_budget.h"
 #include "cli/info.h"
 #include "cli/name_quoting.h"
 #include "cli/run_claims.h"
@@ -169,12 +171,14 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   RunOutput output(options.quiet, StandardErrorIsTerminal());
   RunClaims claims(options);
   ConversionRun run{options, signals, output, claims};
-  const unsigned jobs = JobsFor(options);
+  const DescriptorShare share = ShareDescriptors(OpenFilesLimit(), JobsFor(options));
+  const unsigned jobs = share.jobs;
+  FolderBudget folders(share.folders, jobs == 1);
   if (jobs == 1) {
     // One job is the run's own thread: handing each file to another
     // thread and waiting for it costs more than a small file's conversion.
     AlignedBlock block;
-    TreeWalk walk(run, intoFolder, [&](FileTask&& task) {
+    TreeWalk walk(run, intoFolder, folders, share.keptPlaces, [&](FileTask&& task) {
       const bool going = signals.Noted() == 0 && Convert(run, task, block);
       output.Look();
       return going;
@@ -183,7 +187,8 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
     walk.FinishFolders();
   } else {
     WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
-    TreeWalk walk(run, intoFolder, [&](FileTask&& task) { return Give(run, queue, task); });
+    TreeWalk walk(run, intoFolder, folders, share.keptPlaces,
+                  [&](FileTask&& task) { return Give(run, queue, task); });
     {
       Jobs running(run, queue, jobs);
       walk.GiveAll();
@@ -193,9 +198,17 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   }
   ReportUnusedCodingType(run);
   if (const int64_t left = run.existingLeft.load(); left > 0) {
-    output.Line("zul: " + TranslatedFormat("existing targets left as they are: %s (-f replaces "
-                                           "them, -v names them)",
-                                           std::to_string(left)));
+    const std::string count = std::to_string(left);
+    output.Line("zul: " + (options.remove ? TranslatedFormat("existing targets left as they are, "
+                                                             "their sources kept: %s (-f replaces "
+                                                             "them; targets left by an "
+                                                             "interrupted --remove are complete; "
+                                                             "-v names them)",
+                                                             count)
+                                          : TranslatedFormat("existing targets left as they are: "
+                                                             "%s (-f replaces them, -v names "
+                                                             "them)",
+                                                             count)));
   }
   if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
   return run.failed ? kSomeFailed : kAllDone;
@@ -217,10 +230,13 @@ bool ReportWriteError(int error, bool quiet) {
 
 int RunZul(const Options& options, EndSignals& signals) {
   if (options.command == Command::Info) return RunInfo(options, signals);
-  const auto output = options.output ? StatusOfPath(*options.output) : std::nullopt;
+  int lookUp = 0;
+  const auto output = options.output ? StatusOfPath(*options.output, &lookUp) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
                           ((output && output->IsDirectory()) || options.files.size() > 1);
-  if (intoFolder && !(output && output->IsDirectory())) {
+  // A walk makes OUT when it is not there, for one FILE or several.
+  const bool walkMakesIt = options.recursive && !output && lookUp == ENOENT;
+  if (intoFolder && !(output && output->IsDirectory()) && !walkMakesIt) {
     ReportUsageError(
         TranslatedFormat("-o %s: several FILEs need an existing folder", Quoted(*options.output)));
     return kUsageError;

@@ -27,7 +27,9 @@ TEST(NameQuoting, ControlCharactersAndBrokenUtf8AreQuotedAsAShellReadsThem) {
       {"it's\n", "'it'\\''s'$'\\n'", "'it'\\''s'$'\\n'"},
       {"\xc2\x9b"
        "2J",
-       "$'\\302\\233''2J'", "$'\\302\\233''2J'"},  // C1 CSI in UTF-8
+       "$'\\302\\233''2J'", "$'\\302\\233''2J'"},      // C1 CSI in UTF-8
+      {"\xc2\x9f", "$'\\302\\237'", "$'\\302\\237'"},  // the last C1 control
+      {"\xc2\xa0", "\xc2\xa0", "'\xc2\xa0'"},          // the first character after them
       {"\xff"
        "x",
        "$'\\377''x'", "$'\\377''x'"},                                // no UTF-8

@@ -34,6 +34,9 @@ TEST(TargetModes, NewTargetsTakeTheSourcesBitsAndReplacedOnesAreNarrowed) {
     EXPECT_EQ(finalBits, c.finalBits)
         << std::oct << c.source.value_or(0) << " " << c.replaced.value_or(0);
     EXPECT_EQ(modes.create & ~finalBits, 0u) << "never created wider than it ends";
+    if (c.replaced) {
+      EXPECT_EQ(modes.create, finalBits & 0600) << "a replacement is its owner's alone until set";
+    }
   }
 }
 
@@ -139,6 +142,13 @@ TEST(TargetModes, ATargetGivesNoMoreThanItsSourcesAccessList) {
   ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "-o", "c.zul", "a.txt"}, {}}).status, 0);
   EXPECT_EQ(AccessListOf(folder.Path() / "c.zul"),
             "user::rw-\nuser:nobody:---\ngroup::---\nmask::---\nother::---\n\n");
+
+  // On a file system that keeps no lists, the group bits are narrowed to
+  // what the list gave the owning group (nothing here).
+  ZulRun noLists{{"encrypt", "-o", "e.zul", "a.txt"}, std::nullopt};
+  noLists.environment = WithFaults({{"DOMAVEX_FAULT_NO_ACL", "1"}});
+  ASSERT_EQ(RunZul(folder.Path(), noLists).status, 0);
+  EXPECT_EQ(ModeOf(folder.Path() / "e.zul"), 0600u) << std::oct << ModeOf(folder.Path() / "e.zul");
 
   fs::create_directory(folder.Path() / "geteilt");
   ASSERT_TRUE(Shell("setfacl -d -m u:nobody:rw- '" + (folder.Path() / "geteilt").string() + "'"));

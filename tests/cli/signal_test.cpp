@@ -43,7 +43,8 @@ TEST(ZulSignals, ANamedPipeThatNobodyReadsEndsAtOnce) {
     ZulProcess zul(folder.Path(), {{"encrypt", "-o", "rohr", "p.txt"}, {}});
     // With its source open and asleep, it waits for a reader of the pipe.
     const fs::path real = fs::canonical(folder.Path());
-    WaitUntil([&] { return HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid()); });
+    ASSERT_TRUE(WaitUntil([&] { return HoldsOpen(zul.Pid(), real) && Asleep(zul.Pid()); }))
+        << "never seen waiting";
     zul.Signal(signal);
     ASSERT_TRUE(EndsWithin(zul.Pid(), std::chrono::seconds(10))) << "still waiting in the open";
     EXPECT_EQ(zul.Wait().status, 128 + signal);

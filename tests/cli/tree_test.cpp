@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -394,6 +395,7 @@ TEST_P(ZulTreeEnd, SigtermMidTreeLeavesOnlyWholeTargets) {
   while (!anyTarget() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_TRUE(anyTarget()) << "no target within 20 seconds";
   zul.Signal(SIGTERM);
   EXPECT_EQ(zul.Wait().status, 128 + SIGTERM);
 
@@ -470,18 +472,25 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
                                        std::pair{"quelle/sub/b.txt", "aus/quelle/sub/b.txt.zul"}}) {
     SCOPED_TRACE(source);
     const fs::path targetFolder = (real / target).parent_path();
-    const size_t removed = Find(calls, "unlink " + (real / source).string());
+    // Moved aside under a temporary name in its folder, and removed there.
+    const fs::path sourceFolder = (real / source).parent_path();
+    const size_t aside =
+        Find(calls, "rename " + (real / source).string() + " " + sourceFolder.string() + "/.zul-",
+             0, true);
+    ASSERT_LT(aside, calls.size()) << "moved aside";
+    const std::string temporary = calls[aside].substr(calls[aside].rfind(' ') + 1);
+    const size_t removed = Find(calls, "unlink " + temporary, aside);
     ASSERT_LT(removed, calls.size()) << "removed";
     // The last time the target took its name before the removal.
     size_t placed = calls.size();
     for (size_t at = 0; at < removed; ++at) {
       if (calls[at].ends_with(" " + (real / target).string())) placed = at;
     }
-    ASSERT_LT(placed, removed) << "put in place first";
+    ASSERT_LT(placed, aside) << "put in place first";
     const size_t synced = Find(calls, "fsync " + targetFolder.string() + "/", 0, true);
     EXPECT_LT(synced, placed) << "the target on the disk before it takes its name";
     const size_t folderSynced = Find(calls, "fsync " + targetFolder.string(), placed);
-    EXPECT_LT(folderSynced, removed) << "its folder on the disk before the source goes";
+    EXPECT_LT(folderSynced, aside) << "its folder on the disk before the source goes";
   }
 
   fs::remove(logs.Path("calls"));
@@ -505,6 +514,97 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
                       {"sub/b.txt", File(0644, "zweite")}}));
 }
 
+// Where the targets go: never into a folder the walk then converts, never
+// through a link that stands in the mirror's place; OUT named as a link is
+// followed, as the user named it, and made for several folders as for one.
+TEST(ZulTrees, TheMirrorIsWhereTheUserNamedItAndNowhereElse) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    Snapshot after;
+  };
+  const auto tree = [](const fs::path& root) {
+    fs::create_directory(root / "t");
+    WriteWhole(root / "t/x", "x");
+  };
+  const Case cases[] = {
+      {"OUT inside the tree, with a file of its own",
+       [&](const fs::path& root) {
+         tree(root);
+         fs::create_directory(root / "t/out");
+         WriteWhole(root / "t/out/alt", "alt");
+       },
+       {"encrypt", "-r", "-v", "--remove", "-j", "1", "-o", "t/out", "t"},
+       0,
+       "t/out: skipped: this run writes targets into it\nt/x -> t/out/t/x.zul\n",
+       {{"t", Folder(0755)},
+        {"t/out", Folder(0755)},
+        {"t/out/alt", File(0644, "alt")},
+        {"t/out/t", Folder(0755)},
+        {"t/out/t/x.zul", File(0644, Encrypted("x"))}}},
+      {"OUT a link to a folder",
+       [&](const fs::path& root) {
+         tree(root);
+         fs::create_directory(root / "sicherung");
+         fs::create_directory_symlink("sicherung", root / "backup");
+       },
+       {"encrypt", "-r", "-o", "backup", "t"},
+       0,
+       "",
+       {{"t", Folder(0755)},
+        {"t/x", File(0644, "x")},
+        {"backup", "link to sicherung"},
+        {"sicherung", Folder(0755)},
+        {"sicherung/t", Folder(0755)},
+        {"sicherung/t/x.zul", File(0644, Encrypted("x"))}}},
+      {"a link where the mirror would be",
+       [&](const fs::path& root) {
+         tree(root);
+         fs::create_directory(root / "out");
+         fs::create_directory(root / "anderswo");
+         fs::create_directory_symlink("../anderswo", root / "out/t");
+       },
+       {"encrypt", "-r", "-o", "out", "t"},
+       1,
+       "zul: t: cannot create out/t: Not a directory\n",
+       {{"t", Folder(0755)},
+        {"t/x", File(0644, "x")},
+        {"out", Folder(0755)},
+        {"out/t", "link to ../anderswo"},
+        {"anderswo", Folder(0755)}}},
+      {"two folders into an OUT that is not there yet",
+       [&](const fs::path& root) {
+         tree(root);
+         fs::create_directory(root / "u");
+         WriteWhole(root / "u/y", "y");
+       },
+       {"encrypt", "-r", "-o", "neu", "t", "u"},
+       0,
+       "",
+       {{"t", Folder(0755)},
+        {"t/x", File(0644, "x")},
+        {"u", Folder(0755)},
+        {"u/y", File(0644, "y")},
+        {"neu", Folder(0755)},
+        {"neu/t", Folder(0755)},
+        {"neu/t/x.zul", File(0644, Encrypted("x"))},
+        {"neu/u", Folder(0755)},
+        {"neu/u/y.zul", File(0644, Encrypted("y"))}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    c.make(folder.Path());
+    const ZulResult result = RunZul(folder.Path(), {c.args, {}});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(SnapshotOf(folder.Path()), c.after);
+  }
+}
+
 TEST(ZulTrees, TheProgressLineCountsTheRun) {
   struct Case {
     cli::RunCount count;
@@ -519,6 +619,26 @@ TEST(ZulTrees, TheProgressLineCountsTheRun) {
        "0 of 1 files, 1.5 GiB of 2.0 GiB (75%), 3.0 GiB/s"},
   };
   for (const Case& c : cases) EXPECT_EQ(cli::ProgressLine(c.count, c.seconds), c.line);
+}
+
+// Narrower than the line: the files alone, then as much of them as fits
+// short of the last column, so that nothing wraps.
+TEST(ZulTrees, TheProgressLineFitsTheTerminal) {
+  const cli::RunCount count{12, 340, false, 2048, std::nullopt};
+  const std::string whole = "12 of 340+ files, 2.0 KiB, 1.0 KiB/s";
+  struct Case {
+    std::optional<size_t> columns;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::nullopt, whole},     {80, whole},
+      {whole.size() + 1, whole}, {whole.size(), "12 of 340+ files"},
+      {30, "12 of 340+ files"},  {17, "12 of 340+ files"},
+      {16, "12 of 340+ file"},   {1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::FittedProgressLine(count, 2, c.columns), c.line) << c.columns.value_or(0);
+  }
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ std::string SanitizerRuntime() {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
     const size_t path = line.find('/');
-    if (path != std::string::npos && line.find("/libasan.so", path) != std::string::npos) {
+    if (path != std::string::npos && (line.find("/libasan.so", path) != std::string::npos ||
+                                      line.find("/libtsan.so", path) != std::string::npos)) {
       return line.substr(path);
     }
   }
@@ -106,13 +107,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   argv.push_back(ZUL_PROGRAM);
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> environment = Environment(run.environment);
-  const fs::path in = io / "in";
-  const int input = feed >= 0 ? feed : ::open(run.input ? in.c_str() : "/dev/null", O_RDONLY);
+  const fs::path in = run.inputFrom.value_or(io / "in");
+  const int input =
+      feed >= 0 ? feed : ::open(run.input || run.inputFrom ? in.c_str() : "/dev/null", O_RDONLY);
+  if (input >= 0 && run.inputSkip > 0) ::lseek(input, run.inputSkip, SEEK_SET);
   const int output =
       run.outputTo
           ? ::open((folder / *run.outputTo).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY, 0644)
           : ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int error = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int error = run.errorTo >= 0
+                        ? ::dup(run.errorTo)
+                        : ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (input < 0 || output < 0 || error < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
   ::umask(022);  // the permission tests count on it
   ::dup2(input, 0);
@@ -126,6 +131,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   if (run.openFiles) {
     const rlimit limit{*run.openFiles, *run.openFiles};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  }
+  if (run.fileSize) {
+    const rlimit limit{*run.fileSize, *run.fileSize};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   }
   ::execve(argv[0].c_str(), Pointers(argv).data(), Pointers(environment).data());
   ::_exit(127);

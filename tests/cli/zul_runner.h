@@ -34,6 +34,12 @@ struct ZulRun {
   std::vector<int> ignoredSignals = {};                 // ignored from the start, as nohup does
   std::map<std::string, std::string> environment = {};  // added to the test's own
   std::optional<uint64_t> openFiles = {};               // the most descriptors zul may have open
+  std::optional<uint64_t> fileSize = {};  // the largest file zul may write (ulimit -f)
+  // Standard input from this file instead of input, read from this offset
+  // on (as a shell's read before zul leaves it).
+  std::optional<std::filesystem::path> inputFrom = {};
+  off_t inputSkip = 0;
+  int errorTo = -1;  // standard error onto this descriptor instead of being kept
 };
 
 // Fails the test when zul has not ended within a minute.

@@ -4,7 +4,8 @@
 # code page 437, broken UTF-8 and random bytes, in bursts on every page of
 # the form. The program never crashes or hangs, idles without spinning,
 # and answers afterwards: it is brought to a question and ends with exit
-# code 0. E2E_SEED=N replays the keys of a run; E2E_FLOOD_SECONDS sets its
+# code 0. The keys come from a fixed seed, printed, so that every run types
+# the same; E2E_SEED=N types another run's; E2E_FLOOD_SECONDS sets its
 # length. '/' and '.' are never typed, so a typed name stays in the test's
 # directory.
 # The terminal starts without signal keys and without flow control, and
@@ -18,10 +19,10 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
 
-SEED=${E2E_SEED:-$(((RANDOM << 15) | RANDOM))}
+SEED=${E2E_SEED:-20261225}
 RANDOM=$SEED
 FLOOD_SECONDS=${E2E_FLOOD_SECONDS:-15}
-echo "seed $SEED (replay with E2E_SEED=$SEED)"
+echo "seed $SEED (another with E2E_SEED=N)"
 
 PRINTABLE=' !"#$%&()*+,-0123456789:<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'"'"
 NAMED=(Enter Escape Tab BTab BSpace Space Up Down Left Right Home End PageUp PageDown IC DC
@@ -72,13 +73,6 @@ one_event() {
   fi
 }
 
-screen_settled() {
-  local first
-  first=$(e2e_screen)
-  sleep 0.1
-  [ "$first" = "$(e2e_screen)" ]
-}
-
 program_alive() {
   e2e_dead && return 1
   e2e_screen_has "EXIT=" && return 1
@@ -88,15 +82,24 @@ program_alive() {
 # CPU time (user and system, in clock ticks) the program has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-check_idle() {
-  local pid before
-  pid=$(e2e_program_pid) || return 0
-  before=$(cpu_ticks "$pid") || return 0
-  sleep 1
-  kill -0 "$pid" 2>/dev/null || return 0
-  [ $(($(cpu_ticks "$pid") - before)) -lt 50 ] ||
-    e2e_fail "round $round: the program used more than half a second of CPU in one idle second"
+# The program used no CPU time between two looks a fifth of a second
+# apart, or is gone: one that waits for a key uses none, one that spins
+# always some, however loaded the machine.
+resting() {
+  local before
+  before=$(cpu_ticks "$1" 2>/dev/null) || return 0
+  sleep 0.2
+  [ "$(cpu_ticks "$1" 2>/dev/null || echo "$before")" = "$before" ]
 }
+
+check_idle() {
+  local pid
+  pid=$(e2e_program_pid) || return 0
+  e2e_poll 10 resting "$pid" || e2e_fail "round $round: the program never rested at a question"
+}
+
+# Until the program has taken the keys typed so far and waits again.
+caught_up() { ! program_alive || resting "$1"; }
 
 # The form at page 1 to 5 when encrypting, or at the coding type of a
 # direct-entry file when decrypting.
@@ -149,7 +152,7 @@ while [ "$SECONDS" -lt "$flood_until" ]; do
     # Once the flood has ended the program, nothing more is typed.
     for ((event = 0; event < 25; event++)); do kill -0 "$pid" 2>/dev/null && one_event; done
     # Let the program keep up, so that the keys land on many screens.
-    e2e_poll 3 screen_settled
+    e2e_poll 20 caught_up "$pid" || e2e_fail "round $round: the program did not catch up with the keys"
     program_alive || break
   done
   if program_alive; then

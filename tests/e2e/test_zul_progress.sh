@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zul's progress line: on a terminal it shows once the run has taken half
 # a second, counting the run's files, and is gone at the end; with
-# standard error not a terminal it never shows. Both runs read from pipes held open until the terminal's
-# line has shown.
+# standard error not a terminal it never shows. Both runs read from pipes
+# held open until the terminal's line has shown. On a terminal narrower
+# than the line, each redraw stays on its one row.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 zul="$E2E_BUILD_DIR/zul"
@@ -33,4 +34,25 @@ wait "$quiet_pid" || e2e_fail "zul with standard error in a file failed"
 size=$((blocks * 262144 + 80))
 [ "$(stat -c %s a.zul)" = "$size" ] && [ "$(stat -c %s b.zul)" = "$size" ] ||
   e2e_fail "the targets are not complete"
-echo "PASS: zul shows progress on a terminal only, and removes it"
+
+# 30 columns: the line fits, shortened, redraw after redraw.
+e2e_tmux kill-server
+mkfifo narrow.fifo
+exec 5<>narrow.fifo
+printf 'exec "%s" encrypt -o c.zul - <narrow.fifo\n' "$zul" >"$E2E_WORKDIR/.run.sh"
+e2e_launch tmux-256color 30 25 5>&-
+blocks=0
+until e2e_row_has 1 " of 1 files"; do
+  [ "$blocks" -lt 4000 ] || e2e_fail "no progress line at 30 columns after $blocks blocks"
+  head -c 262144 /dev/zero >&5
+  blocks=$((blocks + 1))
+done
+# A few more redraws, a quarter of a second apart.
+end=$((SECONDS + 2))
+while [ "$SECONDS" -lt "$end" ]; do head -c 262144 /dev/zero >&5; done
+e2e_row_has 1 "0 of 1 files" || e2e_fail "at 30 columns the line shows '$(e2e_row 1)'"
+[ -z "$(e2e_screen | sed 1d | tr -d ' \n')" ] ||
+  e2e_fail "at 30 columns the redraws left lines behind: $(e2e_screen)"
+exec 5>&-
+e2e_expect_exit_zero "at 30 columns"
+echo "PASS: zul shows progress on a terminal only, fitted to it, and removes it"

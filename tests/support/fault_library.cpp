@@ -4,7 +4,8 @@
 //   DOMAVEX_FAULT_NO_TMPFILE=1  opening with O_TMPFILE fails with EOPNOTSUPP,
 //                               as on a file system without unnamed files
 //   DOMAVEX_FAULT_LOG=PATH      appends a line to PATH for each fsync
-//                               ("fsync NAME"), rename ("rename FROM TO"),
+//                               ("fsync NAME"), syncfs ("syncfs NAME"),
+//                               rename ("rename FROM TO"),
 //                               link ("link FROM TO") and removal of a
 //                               name ("unlink NAME")
 //   DOMAVEX_FAULT_DISK_BYTES=N  writes to regular files fail with ENOSPC
@@ -19,13 +20,36 @@
 //   DOMAVEX_FAULT_WRITE_DELAY_MS=N  each write to a regular file waits N
 //                               milliseconds first, so that a run is
 //                               surely caught in the middle
+//   DOMAVEX_FAULT_OVERWRITE=TEXT  right after the first read of the file
+//                               DOMAVEX_FAULT_SOURCE names, TEXT is written
+//                               over its first bytes in place, its size
+//                               kept (as dd conv=notrunc does), a clock
+//                               tick later so that its times change
+//   DOMAVEX_FAULT_BEFORE=WHEN   the moment of DOMAVEX_FAULT_DO, once:
+//                               "open PATH" before the first open of PATH,
+//                               "change PATH" before the first rename,
+//                               link or removal of PATH; a PATH ending in
+//                               "*" stands for every path it begins
+//   DOMAVEX_FAULT_DO=WHAT       "rename FROM TO", "symlink TEXT PATH"
+//                               (PATH replaced by a link) or "kill"
+//                               (SIGKILL, as a crash at that moment)
+//   DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS=N  each read that takes a signal from
+//                               a signal descriptor waits N milliseconds
+//                               after it, so
+//                               that the other threads look at it while
+//                               the signal is taken and not yet told
+//   DOMAVEX_FAULT_NO_ACL=1      setting or removing an access list fails
+//                               with EOPNOTSUPP, as on a file system that
+//                               keeps none
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +60,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,8 +140,51 @@ bool Unreadable(int folder, const char* path, int flags) {
          NameAt(folder, path) == unreadable;
 }
 
+std::atomic<bool> done{false};
+
+// Splits text at its blanks.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// What DOMAVEX_FAULT_DO says, through the C library's own calls.
+void Act() {
+  const auto what = Words(Setting("DOMAVEX_FAULT_DO") ? Setting("DOMAVEX_FAULT_DO") : "");
+  if (what.size() == 1 && what[0] == "kill") ::raise(SIGKILL);
+  if (what.size() == 3 && what[0] == "rename") {
+    static auto* real = Next<int(const char*, const char*)>("rename");
+    real(what[1].c_str(), what[2].c_str());
+  }
+  if (what.size() == 3 && what[0] == "symlink") {
+    static auto* realUnlink = Next<int(const char*)>("unlink");
+    realUnlink(what[2].c_str());
+    ::symlink(what[1].c_str(), what[2].c_str());
+  }
+}
+
+// Acts once, at the first call of the kind named on the path named.
+void Before(const char* kind, int folder, const char* path) {
+  const char* when = Setting("DOMAVEX_FAULT_BEFORE");
+  if (when == nullptr || done.load()) return;
+  const auto words = Words(when);
+  if (words.size() != 2 || words[0] != kind) return;
+  const std::string name = NameAt(folder, path);
+  const std::string& wanted = words[1];
+  const bool matches = wanted.ends_with('*')
+                           ? name.starts_with(std::string_view(wanted).substr(0, wanted.size() - 1))
+                           : name == wanted;
+  if (matches && !done.exchange(true)) Act();
+}
+
 // The error an open is refused with, or 0 when it goes through.
 int OpenFault(int folder, const char* path, int flags) {
+  Before("open", folder, path);
   if (TmpfileRefused(flags)) return EOPNOTSUPP;
   if (Unreadable(folder, path, flags)) return EACCES;
   return 0;
@@ -126,6 +194,18 @@ void DelayWrite() {
   if (const char* delay = Setting("DOMAVEX_FAULT_WRITE_DELAY_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
   }
+}
+
+// In place, as another program's write would come: by a descriptor of
+// its own.
+void Overwrite(const char* text) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  static auto* realOpen = Next<int(const char*, int, ...)>("open");
+  static auto* realWrite = Next<ssize_t(int, const void*, size_t)>("write");
+  const int fd = realOpen(Setting("DOMAVEX_FAULT_SOURCE"), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  realWrite(fd, text, std::strlen(text));
+  ::close(fd);
 }
 
 std::atomic<size_t> diskBytes{0};
@@ -147,6 +227,7 @@ ssize_t ReadOfSource(int fd, Read read) {
         return got;
       }
     }
+    if (const char* text = Setting("DOMAVEX_FAULT_OVERWRITE")) Overwrite(text);
   }
   return got;
 }
@@ -215,43 +296,68 @@ int fsync(int fd) {
   return real(fd);
 }
 
+int syncfs(int fd) {
+  Log("syncfs " + NameOf(fd));
+  static auto* real = Next<int(int)>("syncfs");
+  return real(fd);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  if (Setting("DOMAVEX_FAULT_NO_ACL") != nullptr) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(int, const char*, const void*, size_t, int)>("fsetxattr");
+  return real(fd, name, value, size, flags);
+}
+
+int fremovexattr(int fd, const char* name) {
+  if (Setting("DOMAVEX_FAULT_NO_ACL") != nullptr) return Refuse(EOPNOTSUPP);
+  static auto* real = Next<int(int, const char*)>("fremovexattr");
+  return real(fd, name);
+}
+
 int rename(const char* from, const char* to) {
+  Before("change", AT_FDCWD, from);
   Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("rename");
   return real(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  Before("change", fromFolder, from);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*)>("renameat");
   return real(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  Before("change", fromFolder, from);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromFolder, from, toFolder, to, flags);
 }
 
 int link(const char* from, const char* to) {
+  Before("change", AT_FDCWD, from);
   Log("link " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("link");
   return real(from, to);
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  Before("change", fromFolder, from);
   Log("link " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
   return real(fromFolder, from, toFolder, to, flags);
 }
 
 int unlink(const char* path) {
+  Before("change", AT_FDCWD, path);
   Log("unlink " + NameAt(AT_FDCWD, path));
   static auto* real = Next<int(const char*)>("unlink");
   return real(path);
 }
 
 int unlinkat(int folder, const char* path, int flags) {
+  Before("change", folder, path);
   Log("unlink " + NameAt(folder, path));
   static auto* real = Next<int(int, const char*, int)>("unlinkat");
   return real(folder, path, flags);
@@ -274,6 +380,14 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static auto* real = Next<ssize_t(int, void*, size_t)>("read");
+  if (const char* delay = Setting("DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS");
+      delay != nullptr && NameOf(fd) == "anon_inode:[signalfd]") {
+    const ssize_t got = real(fd, buffer, count);
+    if (got > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
+    }
+    return got;
+  }
   return ReadOfSource(fd, [&] { return real(fd, buffer, count); });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files/descriptor.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ FileKind KindOf(mode_t mode) {
   return FileKind::CharacterDevice;
 }
 
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileStatus StatusFrom(const struct stat& st) {
   return {FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
           KindOf(st.st_mode),
@@ -32,7 +37,9 @@ FileStatus StatusFrom(const struct stat& st) {
           static_cast<uint32_t>(st.st_uid),
           static_cast<uint32_t>(st.st_gid),
           static_cast<uint64_t>(st.st_nlink),
-          static_cast<uint64_t>(st.st_rdev)};
+          static_cast<uint64_t>(st.st_rdev),
+          Nanoseconds(st.st_mtim),
+          Nanoseconds(st.st_ctim)};
 }
 
 }  // namespace
@@ -77,6 +84,12 @@ std::optional<std::string> LinkAt(int folder, const std::string& name) {
   return text;
 }
 
+size_t LongestNameIn(int folder) {
+  const long longest =
+      folder == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(folder, _PC_NAME_MAX);
+  return longest > 0 ? static_cast<size_t>(longest) : 255;
+}
+
 bool MayWait(int fd) {
   const auto status = StatusOf(fd);
   return status && MayWait(*status);
@@ -88,7 +101,31 @@ int SetBlocking(int fd, bool blocking) {
   return ::fcntl(fd, F_SETFL, wanted) == 0 ? 0 : errno;
 }
 
+bool SameState(const FileStatus& before, const FileStatus& now, bool withChange) {
+  return before.identity == now.identity && before.size == now.size &&
+         before.modified == now.modified && (!withChange || before.changed == now.changed);
+}
+
 int SyncFolderEntries(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
+int SyncFolderAt(int folder, const char* name, int sameFileSystem) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != EACCES) return errno;
+    return ::syncfs(sameFileSystem) == 0 ? 0 : errno;
+  }
+  const int failure = SyncFolderEntries(fd);
+  ::close(fd);
+  return failure;
+}
+
+uint64_t OpenFilesLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return uint64_t{1} << 20;
+  }
+  return limit.rlim_cur;
+}
 
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(other.fd_), owned_(other.owned_) {
   other.fd_ = -1;

@@ -72,12 +72,21 @@ struct FileStatus {
   uint32_t group = 0;
   uint64_t links = 0;
   uint64_t deviceNumber = 0;  // the device a device file stands for
+  // The last change of its bytes and of anything about it (its times,
+  // mode, owner, links), in nanoseconds since the epoch.
+  int64_t modified = 0;
+  int64_t changed = 0;
   bool IsRegular() const { return kind == FileKind::Regular; }
   bool IsDirectory() const { return kind == FileKind::Directory; }
   // Bytes that cannot be read from their start twice: a named pipe or a
   // socket.
   bool IsStream() const { return kind == FileKind::Pipe || kind == FileKind::Socket; }
 };
+
+// Whether the file is still as it was: the same file, of the same size,
+// with the same times, so that a write into it in place shows too.
+// withChange compares the change time as well, which a rename sets.
+bool SameState(const FileStatus& before, const FileStatus& now, bool withChange = true);
 
 // Stands for the working folder where a folder descriptor is asked for:
 // a name is then taken as a path from there.
@@ -96,6 +105,10 @@ std::optional<FileStatus> StatusOfPath(const std::string& path, int* error = nul
 std::optional<FileStatus> StatusAt(int folder, const std::string& name, bool followLink,
                                    int* error = nullptr);
 
+// The longest name a file may have in the folder open as folder (or
+// kWorkingFolder), by its file system's rule.
+size_t LongestNameIn(int folder);
+
 // Not a regular file: a read or a write may have to wait for it.
 inline bool MayWait(const FileStatus& status) { return !status.IsRegular(); }
 // The same for an open file; false when it cannot be looked at.
@@ -108,6 +121,14 @@ int SetBlocking(int fd, bool blocking);
 // system's error number. A file system that cannot sync folders is no
 // failure.
 int SyncFolderEntries(int fd);
+// The same for the folder name in the folder open as folder (which may
+// be open as a place only). A folder that cannot be opened to be synced
+// (one that may be written but not read) has its whole file system
+// synced instead, through sameFileSystem, a descriptor of a file in it.
+int SyncFolderAt(int folder, const char* name, int sameFileSystem);
+
+// The most descriptors the process may have open (its soft limit).
+uint64_t OpenFilesLimit();
 
 // An open descriptor and whether it is closed with its owner: the standard
 // streams are only borrowed.

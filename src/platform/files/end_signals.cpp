@@ -39,6 +39,7 @@ sigset_t SetOf(uint32_t signals) {
 }  // namespace
 
 EndSignals::EndSignals() : heard_(HeardSignals()) {
+  ::signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = SetOf(heard_);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);

@@ -6,6 +6,10 @@
 // program started (nohup, a shell's background job, trap '') stays
 // ignored: it is neither blocked nor read.
 //
+// A file that grows past the size the process may write (ulimit -f) is
+// no end either: SIGXFSZ is ignored, so that the write fails with EFBIG
+// and only that file fails.
+//
 // Made before any other thread, so that every thread inherits the blocked
 // signals; then usable from all of them at once. Once one thread has read
 // the signal, every other one's wait ends too.
@@ -21,7 +25,7 @@ namespace domavex {
 
 class EndSignals final : public FileWait {
  public:
-  EndSignals();  // blocks the signals and opens the descriptors
+  EndSignals();  // blocks the signals, ignores SIGXFSZ and opens the descriptors
   ~EndSignals() override;
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;

@@ -1,6 +1,9 @@
 #include "platform/files/file_kinds.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +26,40 @@ std::optional<uint64_t> TerminalDevice(int fd) {
   return status->deviceNumber;
 }
 
+// The links of the system's descriptors lie in the process file system.
+bool InProcessFileSystem(int folder, const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string above = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::openat(folder, above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statfs system {};
+  const bool proc = ::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+  ::close(fd);
+  return proc;
+}
+
+// As the kernel follows them, at most this many in a row.
+constexpr int kLinksFollowed = 40;
+
 }  // namespace
+
+bool LinkLeadsToDescriptor(int folder, const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kLinksFollowed; ++hop) {
+    const auto text = LinkAt(folder, path);
+    if (!text || text->empty()) return false;
+    if (InProcessFileSystem(folder, path)) return true;
+    if (text->starts_with('/')) {
+      folder = AT_FDCWD;
+      path = *text;
+    } else {
+      // Relative to the folder the link lies in.
+      const size_t slash = path.find_last_of('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + *text;
+    }
+  }
+  return false;
+}
 
 int StreamRefusal(const std::string& path) {
   const auto status = StatusOfPath(path);

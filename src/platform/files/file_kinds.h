@@ -20,5 +20,10 @@ int SourceRefusal(int fd);
 // The terminal the program runs on, under any of its names (its own
 // device, /dev/tty, /dev/stdin).
 bool IsProgramTerminal(int fd);
+// Whether the symbolic link name in the folder open as folder (or
+// kWorkingFolder) leads, itself or through the links it leads to, through
+// an open descriptor (/dev/stdout, /dev/fd/N, /proc/PID/fd/N): what it
+// stands for is someone's open file, to be written where it is.
+bool LinkLeadsToDescriptor(int folder, const std::string& name);
 
 }  // namespace domavex

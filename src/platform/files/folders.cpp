@@ -61,10 +61,9 @@ int Folder::OpenAsPlace(const std::string& path) {
   return Adopt(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-int Folder::OpenParentOf(const Folder& child, const FileIdentity& expected) {
-  if (const int failure = Adopt(::openat(child.Descriptor(), "..", kFolderFlags | O_NOFOLLOW))) {
-    return failure;
-  }
+int Folder::OpenParentOf(const Folder& child, const FileIdentity& expected, bool asPlace) {
+  const int flags = asPlace ? O_PATH | O_DIRECTORY | O_CLOEXEC : kFolderFlags | O_NOFOLLOW;
+  if (const int failure = Adopt(::openat(child.Descriptor(), "..", flags))) return failure;
   return status_.identity == expected ? 0 : ESTALE;
 }
 
@@ -73,13 +72,16 @@ int Folder::Make(int parent, const std::string& name, uint32_t mode, bool durabl
   if (!made && errno != EEXIST) return errno;
   const int failure = Open(parent, name, false);
   if (failure != 0) return failure == ENOTDIR || failure == ELOOP ? EEXIST : failure;
-  if (!made || !durable) return 0;
   // The folder it lies in, however name was spelled.
-  const int above = ::openat(fd_.Get(), "..", kFolderFlags);
-  if (above < 0) return errno;
-  const int synced = SyncFolderEntries(above);
-  ::close(above);
-  return synced;
+  return made && durable ? SyncFolderAt(fd_.Get(), "..", fd_.Get()) : 0;
+}
+
+int Folder::MakePlace(const std::string& path, uint32_t mode, bool durable, bool& made) {
+  made = ::mkdirat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode)) == 0;
+  if (!made && errno != EEXIST) return errno;
+  const int failure = made ? Open(AT_FDCWD, path, true) : OpenAsPlace(path);
+  if (failure != 0) return failure == ENOTDIR ? EEXIST : failure;
+  return made && durable ? SyncFolderAt(fd_.Get(), "..", fd_.Get()) : 0;
 }
 
 int Folder::List(std::vector<TreeEntry>& entries) const {

@@ -38,13 +38,18 @@ class Folder {
   // files in: neither read nor write access to it is needed for that.
   int OpenAsPlace(const std::string& path);
   // Opens the folder this one lies in, which must be the one expected:
-  // ESTALE when this one has been moved elsewhere meanwhile.
-  int OpenParentOf(const Folder& child, const FileIdentity& expected);
+  // ESTALE when this one has been moved elsewhere meanwhile. As a place
+  // only (see OpenAsPlace) when asPlace.
+  int OpenParentOf(const Folder& child, const FileIdentity& expected, bool asPlace = false);
   // Makes the folder name in parent with mode (less the umask) and opens
   // it; made tells whether it is new. An existing folder is opened as it
   // is; anything else there is refused (EEXIST), a link included. When
   // durable, a new folder's entry reaches the disk before Make returns.
   int Make(int parent, const std::string& name, uint32_t mode, bool durable, bool& made);
+  // The same for a path the user named, following links as the user
+  // would; a folder that is there already is opened as a place only, so
+  // that it need not be readable.
+  int MakePlace(const std::string& path, uint32_t mode, bool durable, bool& made);
 
   // Every entry but "." and "..", in the order the file system gives. 0,
   // or the error number.

@@ -1,6 +1,8 @@
 #include "platform/files/standard_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,23 @@ void PutStandIn(int fd) {
   }
 }
 
+// Until the stream takes more: nothing else is to be heard meanwhile.
+class UntilReady final : public FileWait {
+ public:
+  bool Wait(const FileReadiness& readiness) override {
+    pollfd ready{readiness.fd, POLLOUT, 0};
+    for (;;) {
+      if (::poll(&ready, 1, -1) >= 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+};
+
+Transfer WriteWaiting(int fd, const std::string& text) {
+  UntilReady wait;
+  return WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &wait);
+}
+
 }  // namespace
 
 void GuardStandardDescriptors() {
@@ -32,14 +51,17 @@ void GuardStandardDescriptors() {
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-void WriteStandardError(const std::string& text) {
-  WriteAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr);
+std::optional<size_t> StandardErrorColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
 }
 
+void WriteStandardError(const std::string& text) { WriteWaiting(STDERR_FILENO, text); }
+
 int WriteStandardOutput(const std::string& text) {
-  return WriteAll(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                  nullptr)
-      .error;
+  const int error = WriteWaiting(STDOUT_FILENO, text).error;
+  return error == kWaitGaveUp ? EAGAIN : error;
 }
 
 }  // namespace domavex

@@ -3,6 +3,8 @@
 // whether they are terminals.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace domavex {
@@ -17,11 +19,17 @@ void GuardStandardDescriptors();
 
 // Whether standard error is a terminal, for a progress display.
 bool StandardErrorIsTerminal();
+// The width of the terminal on standard error as it is now; nothing when
+// it tells none.
+std::optional<size_t> StandardErrorColumns();
 // Writes the bytes to standard error at once, as far as it takes them:
-// there is nowhere left to report a failure.
+// there is nowhere left to report a failure. A stream that takes nothing
+// for now (a non-blocking pipe whose reader is late) is waited for, so
+// that no line is lost.
 void WriteStandardError(const std::string& text);
-// Writes the bytes to standard output at once; 0, or the system's error
-// number when they could not all be written.
+// Writes the bytes to standard output at once, waiting as standard error
+// does; 0, or the system's error number when they could not all be
+// written.
 int WriteStandardOutput(const std::string& text);
 
 }  // namespace domavex

@@ -73,15 +73,18 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to) 
   return 0;
 }
 
-// The folder's entries on the disk. A folder that cannot be opened for it
-// (one that may be written but not read) or a file system that cannot
-// sync folders is left as it is: the file itself is already synced.
-int SyncFolder(int folder) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const int failure = SyncFolderEntries(fd);
-  ::close(fd);
-  return failure;
+// Renames to a temporary name, which no other file has: where the file
+// system lacks the flag, a look first stands in for it, as no other
+// process picks the program's temporary names.
+int RenameAside(int folder, const std::string& from, const std::string& temporary) {
+  if (::renameat2(folder, from.c_str(), folder, temporary.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (StatusAt(folder, temporary, false)) return EEXIST;
+  return ::renameat(folder, from.c_str(), folder, temporary.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool IsPipeAt(int folder, const std::string& name) {
@@ -92,6 +95,19 @@ bool IsPipeAt(int folder, const std::string& name) {
 }  // namespace
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
+
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kStart = ".zul-";
+  constexpr std::string_view kEnd = ".tmp";
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  std::string_view numbers = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  for (int part = 0; part < 3; ++part) {
+    const size_t dash = part < 2 ? numbers.find('-') : numbers.size();
+    if (dash == std::string_view::npos || !IsDigits(numbers.substr(0, dash))) return false;
+    numbers.remove_prefix(std::min(dash + 1, numbers.size()));
+  }
+  return true;
+}
 
 StreamSource::~StreamSource() = default;
 
@@ -169,7 +185,7 @@ bool StreamSource::ChangedWhileRead() const {
   if (!named_ || !status_.IsRegular()) return false;
   if (read_ != status_.size) return true;
   const auto now = StatusOf(fd_.Get());
-  return now && now->size != status_.size;
+  return now && !SameState(status_, *now);
 }
 
 std::optional<std::string> StreamSource::AccessList() const {
@@ -194,6 +210,10 @@ void StreamTarget::UseStandardOutput() {
 FileStatus StreamTarget::Status() const { return StatusOfDescriptor(fd_.Get(), FileStep::Open); }
 
 bool StreamTarget::IsTerminal() const { return ::isatty(fd_.Get()) == 1; }
+
+void StreamTarget::Empty() {
+  if (::ftruncate(fd_.Get(), 0) != 0) Fail(errno, FileStep::Write);
+}
 
 // Opened without waiting: a device opens at once, and so does a named
 // pipe that someone reads. One that nobody reads refuses (ENXIO) and is
@@ -289,6 +309,8 @@ void StreamTarget::Write(const uint8_t* bytes, size_t count, EndSignals& signals
   }
 }
 
+// The file stays open until its folder is synced: a folder that cannot be
+// opened for that has its file system synced through it.
 void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
   if (durable && ::fsync(fd_.Get()) != 0) Fail(errno, FileStep::Write);
   if (unnamed_) {
@@ -299,7 +321,6 @@ void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
     if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
-  if (const int failure = fd_.Close()) Fail(failure, FileStep::Write);
   if (!temporary_.empty()) {
     const int failure =
         replace ? (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) == 0 ? 0 : errno)
@@ -308,17 +329,35 @@ void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
     temporary_.clear();
   }
   if (durable) {
-    if (const int failure = SyncFolder(folder_)) Fail(failure, FileStep::Write);
+    if (const int failure = SyncFolderAt(folder_, ".", fd_.Get())) Fail(failure, FileStep::Write);
   }
+  if (const int failure = fd_.Close()) Fail(failure, FileStep::Write);
 }
 
-Removal RemoveSource(int folder, const std::string& name, const FileIdentity& expected,
-                     int& error) {
+// The name is looked at before the move (which sets the change time), the
+// temporary name after it.
+Removal RemoveSource(int folder, const std::string& name, const FileStatus& read) {
   const auto now = StatusAt(folder, name, false);
-  if (!now || now->identity != expected) return Removal::Changed;
-  if (::unlinkat(folder, name.c_str(), 0) == 0) return Removal::Done;
-  error = errno;
-  return Removal::Failed;
+  if (!now || now->identity != read.identity) return {Removal::Moved};
+  if (!SameState(read, *now)) return {Removal::Changed};
+  // The temporary name lies in the folder that name does, which may be a
+  // path's.
+  const std::string above = name.substr(0, name.rfind('/') + 1);
+  std::string temporary;
+  int failure = TakeTemporaryName(
+      temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
+  if (failure != 0) return {Removal::Failed, failure};
+  const std::string aside = above + temporary;
+  const auto moved = StatusAt(folder, aside, false);
+  if (!moved || !SameState(read, *moved, false)) {
+    // Another file took the name between the look and the move.
+    if (RenameNoReplace(folder, aside, name) != 0) return {Removal::Moved, 0, temporary};
+    return {moved && moved->identity == read.identity ? Removal::Changed : Removal::Moved};
+  }
+  if (::unlinkat(folder, aside.c_str(), 0) == 0) return {};
+  failure = errno;
+  RenameNoReplace(folder, aside, name);
+  return {Removal::Failed, failure};
 }
 
 }  // namespace domavex

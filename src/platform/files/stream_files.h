@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/files/descriptor.h"
 #include "platform/files/end_signals.h"
@@ -31,6 +32,10 @@ struct EndRequested {
 
 // The system's text for an error number.
 std::string ErrorText(int errnoValue);
+
+// Whether name is of the form the program gives its temporary files
+// (".zul-PID-TIME-N.tmp"): what a crash left, never a file of the user's.
+bool IsTemporaryName(std::string_view name);
 
 class StreamSource {
  public:
@@ -60,8 +65,9 @@ class StreamSource {
   // if Read had read them.
   void MovePast(int64_t count);
   // For a regular file opened by name, once it has been read to its end:
-  // whether it ended before its size at the start, or is longer now, so
-  // that what was read matches no state of it.
+  // whether it ended before its size at the start, or its size or times
+  // are not those it had when it was opened (a write in place), so that
+  // what was read matches no state of it.
   bool ChangedWhileRead() const;
   // The access list of a regular file opened by name (see
   // file_access_list.h); nothing otherwise.
@@ -94,6 +100,10 @@ class StreamTarget {
   // Gives the status of what was opened, which may not be what the name
   // led to a moment before.
   FileStatus OpenInPlace(int folder, const std::string& name, EndSignals& signals);
+  // For a regular file opened in place (through a descriptor's link):
+  // its old bytes go before the new ones are written, as a redirection
+  // does.
+  void Empty();
   // A new file in the folder open as folder (or kWorkingFolder), without a
   // name or under a temporary one, created with mode (less the umask). The
   // folder stays open until Finish or the end of the target.
@@ -110,7 +120,8 @@ class StreamTarget {
   // Closes the file; a new one gets the name in its folder, replacing an
   // existing file only when replace is set (EEXIST otherwise). When
   // durable, the file's bytes reach the disk before it takes the name, and
-  // the folder's new entry after: a crash then leaves the old file or the
+  // the folder's new entry after (where the folder cannot be opened for
+  // that, its whole file system): a crash then leaves the old file or the
   // new one, never an empty or partial one in its place.
   void Finish(const std::string& name, bool replace, bool durable);
 
@@ -126,11 +137,29 @@ class StreamTarget {
 };
 
 // How removing a converted source went.
-enum class Removal { Done, Changed, Failed };
+struct Removal {
+  enum Outcome {
+    Done,
+    Moved,    // the name leads to another file, or to none
+    Changed,  // the same file, but its bytes or its status changed
+    Failed,   // error says why
+  };
+  Outcome outcome = Done;
+  int error = 0;
+  // Moved: the name in the same folder under which the file found at the
+  // name is kept, when it could not be put back (another one took the
+  // name meanwhile); empty otherwise.
+  std::string keptAs = {};
+};
 
-// Removes name from the folder open as folder (or kWorkingFolder), only
-// while it is still the file expected: Changed when the name now leads to
-// another file (or none), which is left. Failed sets error.
-Removal RemoveSource(int folder, const std::string& name, const FileIdentity& expected, int& error);
+// Removes name from the folder open as folder (or kWorkingFolder) only
+// while it is the file that was read, as read gives it from before the
+// read: the same file, of the same size and times. No rename can slip in
+// between the look and the removal: the file is first moved to a
+// temporary name of its own in the folder and looked at there; a file
+// that turns out to be another is put back under its name, and one that
+// is the file read is removed under the temporary name. Nothing here
+// waits for the disk, so that removals can be made durable together.
+Removal RemoveSource(int folder, const std::string& name, const FileStatus& read);
 
 }  // namespace domavex

@@ -2,12 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -119,6 +128,61 @@ TEST(ReadSome, NothingReadyIsEagainAndTheEndIsNoBytes) {
   const Transfer end = ReadSome(pipe.read, buffer, sizeof buffer);
   EXPECT_EQ(end.bytes, 0u);
   EXPECT_EQ(end.error, 0);
+}
+
+// How often the test's signal handler ran: a handler reaches nothing else.
+std::atomic<int>& Interruptions() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+// Whether the thread sleeps in a read, by the kernel's word.
+bool InRead(pid_t thread) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  std::string number;
+  syscall >> number;
+  return number == std::to_string(SYS_read);
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A signal whose handler does not ask for restarts breaks into a read that
+// waits: the read is made again, and gives what comes after.
+TEST(ReadSome, ASignalInTheMiddleIsNoFailure) {
+  Pipe pipe;
+  ASSERT_GE(pipe.read, 0);
+  ASSERT_EQ(::fcntl(pipe.read, F_SETFL, 0), 0);  // waiting
+  struct sigaction action {};
+  action.sa_handler = [](int) { ++Interruptions(); };
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
+  std::atomic<pid_t> reader{0};
+  std::atomic<bool> done{false};
+  Transfer read;
+  uint8_t buffer[8];
+  std::thread thread([&] {
+    reader = static_cast<pid_t>(::syscall(SYS_gettid));
+    read = ReadSome(pipe.read, buffer, sizeof buffer);
+    done = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return reader != 0 && InRead(reader); }));
+  const int before = Interruptions();
+  ::pthread_kill(thread.native_handle(), SIGUSR1);
+  ASSERT_TRUE(WaitUntil([&] { return Interruptions() > before; })) << "the signal came";
+  // Back in the read, or out of it with the signal's error.
+  ASSERT_TRUE(WaitUntil([&] { return done || InRead(reader); }));
+  ASSERT_EQ(::write(pipe.write, "x", 1), 1);
+  thread.join();
+  ::sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(read.bytes, 1u);
 }
 
 TEST(Descriptor, ClosesWhatItOwnsAndLetsBorrowedOnesBe) {

@@ -1,0 +1,243 @@
+// The queue between the walk and the jobs, and the claims every job looks
+// at, on their own: a full queue, a stop while the walk waits for room, a
+// finish without its take; claims kept where they are while the map grows;
+// message lines from many threads at once. Run under ThreadSanitizer too.
+#include "cli/work_queue.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/folder_budget.h"
+#include "cli/run_claims.h"
+#include "cli/run_output.h"
+#include "support/temp_folder.h"
+
+namespace domavex::cli {
+namespace {
+
+using Queue = WorkQueue<int>;
+using std::chrono::milliseconds;
+
+// Two places, so that the groups show.
+const int kHere = 0;
+const int kThere = 1;
+
+TEST(WorkQueue, AFullQueueTakesTheItemOnceAJobMadeRoom) {
+  Queue queue(2);
+  int item = 1;
+  ASSERT_EQ(queue.Add(item, &kHere, milliseconds(0)), Queue::Push::Done);
+  item = 2;
+  ASSERT_EQ(queue.Add(item, &kThere, milliseconds(0)), Queue::Push::Done);
+  item = 3;
+  EXPECT_EQ(queue.Add(item, &kHere, milliseconds(10)), Queue::Push::Full);
+  EXPECT_EQ(item, 3) << "a refused item stays the caller's";
+
+  // The walk tries again while a job takes one: it waits for the room.
+  std::thread job([&] {
+    const auto taken = queue.Take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->first, 1);
+    queue.Finished(taken->second);
+  });
+  EXPECT_EQ(queue.Add(item, &kHere, milliseconds(60'000)), Queue::Push::Done);
+  job.join();
+
+  // The rest in order, one job; then, closed, the queue ends the jobs.
+  queue.Close();
+  for (const int expected : {2, 3}) {
+    const auto taken = queue.Take();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->first, expected);
+    queue.Finished(taken->second);
+  }
+  EXPECT_FALSE(queue.Take());
+  EXPECT_TRUE(queue.WaitUntilDone(milliseconds(0)));
+}
+
+TEST(WorkQueue, AStopWakesAWalkThatWaitsForRoom) {
+  Queue queue(1);
+  int item = 1;
+  ASSERT_EQ(queue.Add(item, &kHere, milliseconds(0)), Queue::Push::Done);
+  std::atomic<bool> waiting{false};
+  std::thread walk([&] {
+    int next = 2;
+    waiting = true;
+    EXPECT_EQ(queue.Add(next, &kHere, milliseconds(60'000)), Queue::Push::Stopped);
+  });
+  while (!waiting) std::this_thread::yield();
+  queue.Stop();
+  walk.join();
+  EXPECT_FALSE(queue.Take()) << "what was waiting is dropped";
+}
+
+// A job that takes a second item while its first place is busy in
+// another job gets an item of another place first.
+TEST(WorkQueue, JobsSpreadOverPlaces) {
+  Queue queue(4);
+  for (const auto& [item, place] : {std::pair{1, &kHere}, {2, &kHere}, {3, &kThere}}) {
+    int added = item;
+    ASSERT_EQ(queue.Add(added, place, milliseconds(0)), Queue::Push::Done);
+  }
+  const auto first = queue.Take();
+  const auto second = queue.Take();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->first, 1);
+  EXPECT_EQ(second->first, 3) << "the busy place's next item waits";
+  queue.Finished(first->second);
+  queue.Finished(second->second);
+}
+
+TEST(WorkQueueDeathTest, AFinishWithoutItsTakeStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Queue queue(1);
+  EXPECT_DEATH(queue.Finished(&kHere), "");
+}
+
+TEST(RunClaims, AClaimStaysWhereItIsWhileTheMapGrows) {
+  const Options options;
+  RunClaims claims(options);
+  const RunClaims::Entry* earlier = nullptr;
+  const RunClaims::Claim target{{true, 0}, RunClaims::Role::Target};
+  const RunClaims::Entry* first = claims.Add({{1, 2}, "erste"}, target, earlier);
+  ASSERT_NE(first, nullptr);
+  for (uint32_t i = 0; i < 20'000; ++i) {
+    claims.Add({{1, 2}, "f" + std::to_string(i)}, {{false, i}, RunClaims::Role::Source}, earlier);
+  }
+  EXPECT_EQ(claims.Find({{1, 2}, "erste"}), first);
+  EXPECT_EQ(first->first.name, "erste");
+  EXPECT_EQ(first->second.order, 0u);
+  EXPECT_EQ(claims.Add({{1, 2}, "erste"}, target, earlier), nullptr);
+  EXPECT_EQ(earlier, first) << "a second claim finds the first";
+  EXPECT_EQ(claims.Find({{3, 2}, "erste"}), nullptr) << "another device, another folder";
+}
+
+// Each claim names the source as the user would find it: a FILE as given,
+// a walked file by its folders' names from its FILE down.
+TEST(RunClaims, EachClaimNamesItsSource) {
+  Options options;
+  options.command = Command::Encrypt;
+  options.files = {"baum", "einzeln"};
+  RunClaims claims(options);
+  const uint32_t top = claims.AddFolder(std::nullopt, "baum");
+  const uint32_t sub = claims.AddFolder(top, "sub");
+  const RunClaims::Entry* earlier = nullptr;
+  const auto* target =
+      claims.Add({{1, 1}, "a.zul"}, {{false, sub}, RunClaims::Role::Target}, earlier);
+  const auto* walked = claims.Add({{1, 2}, "b"}, {{false, sub}, RunClaims::Role::Source}, earlier);
+  const auto* named =
+      claims.Add({{1, 3}, "einzeln"}, {{true, 1}, RunClaims::Role::Source}, earlier);
+  ASSERT_TRUE(target && walked && named);
+  EXPECT_EQ(claims.SourceOf(*target), "baum/sub/a");
+  EXPECT_EQ(claims.SourceOf(*walked), "baum/sub/b");
+  EXPECT_EQ(claims.SourceOf(*named), "einzeln");
+}
+
+// Claims and files being made, from many jobs at once.
+TEST(RunClaims, JobsClaimAndMakeAtOnce) {
+  const Options options;
+  RunClaims claims(options);
+  std::vector<std::thread> jobs;
+  std::atomic<int> refused{0};
+  for (uint32_t job = 0; job < 8; ++job) {
+    jobs.emplace_back([&, job] {
+      for (uint32_t i = 0; i < 500; ++i) {
+        const RunClaims::Entry* earlier = nullptr;
+        const auto* claim = claims.Add({{1, 1}, std::to_string(i)},
+                                       {{true, job}, RunClaims::Role::Target}, earlier);
+        if (claim == nullptr) ++refused;
+        const FileIdentity made{job, i};
+        claims.Making(made, claim);
+        EXPECT_TRUE(claims.MadeFor(made));
+        if (i % 2 == 0) claims.NotMaking(made);
+      }
+    });
+  }
+  for (auto& job : jobs) job.join();
+  EXPECT_EQ(refused, 7 * 500) << "each name claimed once";
+  EXPECT_FALSE(claims.MadeFor({0, 0}));
+  EXPECT_TRUE(claims.MadeFor({0, 1}));
+}
+
+// A folder's room goes back when its last holder lets it go, in whichever
+// thread.
+TEST(FolderBudget, AFolderGivesItsRoomBackWhenTheLastHolderLetsItGo) {
+  FolderBudget budget(2, false);
+  auto first = budget.Open(milliseconds(0));
+  auto second = budget.Open(milliseconds(0));
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(budget.Open(milliseconds(10)));
+  auto held = first;
+  first.reset();
+  EXPECT_FALSE(budget.Open(milliseconds(10))) << "still held";
+  std::thread job([held = std::move(held)]() mutable { held.reset(); });
+  EXPECT_TRUE(budget.Open(milliseconds(60'000)));
+  job.join();
+}
+
+TEST(FolderBudget, TheLimitIsSharedBetweenJobsAndFolders) {
+  struct Case {
+    uint64_t limit;
+    unsigned jobs;
+    DescriptorShare share;
+  };
+  const Case cases[] = {
+      {1024, 8, {8, 976, 64}},
+      {64, 8, {6, 24, 4}},
+      {20, 64, {1, 8, 1}},
+      {4, 2, {1, 8, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const DescriptorShare share = ShareDescriptors(c.limit, c.jobs);
+    EXPECT_EQ(share.jobs, c.share.jobs);
+    EXPECT_EQ(share.folders, c.share.folders);
+    EXPECT_EQ(share.keptPlaces, c.share.keptPlaces);
+  }
+}
+
+// Standard error, stood in for by a file while the jobs write: every line
+// whole, none lost.
+TEST(RunOutput, LinesFromManyJobsComeWholeAndAll) {
+  test::TempFolder folder;
+  const std::string path = folder.Path("err").string();
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ::dup2(::fileno(file), 2);
+  {
+    RunOutput output(false, false);
+    std::vector<std::thread> jobs;
+    for (int job = 0; job < 8; ++job) {
+      jobs.emplace_back([&, job] {
+        for (int line = 0; line < 200; ++line) {
+          output.Failure("job" + std::to_string(job), "line " + std::to_string(line));
+        }
+      });
+    }
+    for (auto& job : jobs) job.join();
+  }
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::fclose(file);
+  std::ifstream in(path);
+  std::set<std::string> lines;
+  size_t count = 0;
+  for (std::string line; std::getline(in, line); ++count) lines.insert(line);
+  EXPECT_EQ(count, 8u * 200u);
+  EXPECT_EQ(lines.size(), 8u * 200u);
+  EXPECT_TRUE(lines.contains("zul: job7: line 199"));
+}
+
+}  // namespace
+}  // namespace domavex::cli
