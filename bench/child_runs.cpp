@@ -159,14 +159,18 @@ double LoadAverage() {
 void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
                             const fs::path& target) {
   state.counters["load_before"] = LoadAverage();
-  for (const Side& side : sides) RunChild(side.argv, target);
+  const auto run = [&](const Side& side) {
+    if (side.prepare) side.prepare();
+    return RunChild(side.argv, target);
+  };
+  for (const Side& side : sides) run(side);
   std::vector<Timings> timings(sides.size());
   std::vector<size_t> order(sides.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::mt19937 shuffle(20240101);
   for (auto _ : state) {
     std::shuffle(order.begin(), order.end(), shuffle);
-    for (const size_t side : order) timings[side].Add(RunChild(sides[side].argv, target));
+    for (const size_t side : order) timings[side].Add(run(sides[side]));
     state.SetIterationTime(timings[0].seconds.back());
   }
   fs::remove_all(target);
