@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +78,53 @@ TEST(WorkQueue, AStopWakesAWalkThatWaitsForRoom) {
   queue.Stop();
   walk.join();
   EXPECT_FALSE(queue.Take()) << "what was waiting is dropped";
+}
+
+// A walk that waits for room in a full queue is let in once a quarter of
+// it is free (one place for the smallest), whatever its size.
+TEST(WorkQueue, AWaitingWalkIsLetInOnceAQuarterIsFree) {
+  for (const size_t capacity : {1u, 2u, 3u, 8u, 1024u}) {
+    Queue queue(capacity);
+    for (size_t i = 0; i < capacity; ++i) {
+      int item = static_cast<int>(i);
+      ASSERT_EQ(queue.Add(item, &kHere, milliseconds(0)), Queue::Push::Done);
+    }
+    std::thread job([&] {
+      std::optional<Queue::Place> finished;
+      for (size_t i = 0; i < std::max<size_t>(1, capacity / 4); ++i) {
+        const auto taken = queue.Take(finished);
+        ASSERT_TRUE(taken);
+        finished = taken->second;
+      }
+      queue.Finished(*finished);
+    });
+    int item = -1;
+    EXPECT_EQ(queue.Add(item, &kHere, milliseconds(60'000)), Queue::Push::Done) << capacity;
+    job.join();
+  }
+}
+
+// A job reports its item finished as it takes the next: the place is free
+// for the others at once, and for the end of the run while it waits.
+TEST(WorkQueue, AFinishComesWithTheNextTake) {
+  Queue queue(4);
+  for (const auto& [item, place] : {std::pair{1, &kHere}, {2, &kHere}, {3, &kThere}}) {
+    int added = item;
+    ASSERT_EQ(queue.Add(added, place, milliseconds(0)), Queue::Push::Done);
+  }
+  const auto first = queue.Take();
+  ASSERT_TRUE(first);
+  const auto second = queue.Take(first->second);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->first, 2) << "its own place is free again";
+  const auto third = queue.Take(second->second);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->first, 3);
+  EXPECT_FALSE(queue.WaitUntilDone(milliseconds(0))) << "the third is not finished";
+  std::thread job([&] { EXPECT_FALSE(queue.Take(third->second)) << "closed and empty"; });
+  EXPECT_TRUE(queue.WaitUntilDone(milliseconds(60'000)));
+  queue.Close();
+  job.join();
 }
 
 // A job that takes a second item while its first place is busy in
