@@ -103,9 +103,10 @@ bool Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
 // end signal stops every job, and the walk with them.
 void Work(ConversionRun& run, WorkQueue<FileTask>& queue) {
   AlignedBlock block;
-  while (auto taken = queue.Take()) {
+  std::optional<WorkQueue<FileTask>::Place> finished;
+  while (auto taken = queue.Take(finished)) {
     if (!Convert(run, taken->first, block)) queue.Stop();
-    queue.Finished(taken->second);
+    finished = taken->second;
   }
 }
 
