@@ -157,12 +157,12 @@ double LoadAverage() {
 }  // namespace
 
 void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
-                            const fs::path& target) {
-  state.counters["load_before"] = LoadAverage();
+                            const Scene& scene, std::vector<Ratio> ratios) {
   const auto run = [&](const Side& side) {
     if (side.prepare) side.prepare();
-    return RunChild(side.argv, target);
+    return RunChild(side.argv, scene.target, scene.targetIsFolder, scene.folder);
   };
+  state.counters["load_before"] = LoadAverage();
   for (const Side& side : sides) run(side);
   std::vector<Timings> timings(sides.size());
   std::vector<size_t> order(sides.size());
@@ -173,13 +173,16 @@ void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& si
     for (const size_t side : order) timings[side].Add(run(sides[side]));
     state.SetIterationTime(timings[0].seconds.back());
   }
-  fs::remove_all(target);
+  fs::remove_all(scene.target);
   for (size_t i = 0; i < sides.size(); ++i) Report(state, sides[i].name, timings[i], size);
-  for (size_t i = 1; i < sides.size(); ++i) {
-    state.counters[sides[i].name + "_median_ratio"] =
-        timings[0].Percentile(0.5) / timings[i].Percentile(0.5);
-    state.counters[sides[i].name + "_min_ratio"] =
-        timings[0].Percentile(0) / timings[i].Percentile(0);
+  if (ratios.empty()) {
+    for (size_t i = 1; i < sides.size(); ++i) ratios.push_back({sides[i].name, 0, i});
+  }
+  for (const Ratio& ratio : ratios) {
+    const Timings& over = timings[ratio.over];
+    const Timings& under = timings[ratio.under];
+    state.counters[ratio.name + "_median_ratio"] = over.Percentile(0.5) / under.Percentile(0.5);
+    state.counters[ratio.name + "_min_ratio"] = over.Percentile(0) / under.Percentile(0);
   }
   state.counters["load_after"] = LoadAverage();
 }

@@ -64,14 +64,31 @@ struct Side {
   std::function<void()> prepare = {};
 };
 
+// One side's times over another's, shown as <name>_median_ratio and
+// <name>_min_ratio.
+struct Ratio {
+  std::string name;
+  size_t over;
+  size_t under;
+};
+
+// Where the programs of a comparison run and what they write: target is
+// removed before each run (and made again empty when targetIsFolder),
+// and each program runs in folder.
+struct Scene {
+  fs::path target;
+  bool targetIsFolder = false;
+  fs::path folder = ".";
+};
+
 // Every iteration runs each side once, in an order shuffled anew (memory
 // left idle for a while is slow to take again here, so whoever came
 // second in a fixed order would gain); one untimed round first warms the
-// programs. Sets each side's figures and, for ours (the first side) beside
-// each other one, <name>_median_ratio and <name>_min_ratio; and the load
-// average before and after (load_before, load_after), which the figures
-// are to be read beside.
+// programs. Sets each side's figures, the ratios asked for (by default
+// ours, the first side, beside each other one, named after that one), and
+// the load average before and after (load_before, load_after), which the
+// figures are to be read beside.
 void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
-                            const fs::path& target);
+                            const Scene& scene, std::vector<Ratio> ratios = {});
 
 }  // namespace domavex::bench

@@ -1,7 +1,9 @@
 // zul beside cp: one large file (beside writing its target's bytes alone
 // too), many small files in one call each into a fresh folder, a tree of
-// them walked by zul -r and copied by cp -r, and that tree converted in
-// place with --remove. zul runs with its default number of jobs.
+// them walked by zul -r, with one job and with its default number, and
+// copied by cp -r, a tree ten times larger for the peak memory, and the
+// tree converted in place with --remove. Each comparison runs its sides in
+// shuffled order.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,17 +20,19 @@ using namespace domavex::bench;
 constexpr int kSmallFiles = 10'000;
 constexpr int64_t kSmallSize = 4096;
 constexpr int kTreeFolders = 100;
+constexpr int kLargeTreeFiles = 100'000;
 constexpr int64_t kZulHeaderSize = 80;
 // What each comparison is to stay within (zul's median over cp's), shown
 // beside its ratio.
 constexpr double kSmallFilesLimit = 1.0;
 constexpr double kTreeLimit = 0.4;
+constexpr double kTreeOneJobLimit = 1.2;
 // The large file: zul's fastest run beside cp's (cp_min_ratio), its runs
 // beside those that write the target's bytes alone (write_only_min_ratio
 // and write_only_median_ratio), and its peak memory.
 constexpr double kLargeFileLimit = 0.65;
 constexpr double kLargeFileWriteOnlyLimit = 1.3;
-constexpr double kLargeFilePeakLimitMiB = 16;
+constexpr double kPeakLimitMiB = 16;
 // The tree with --remove: its median beside that of the conversion in
 // place followed by one sync (then_sync_median_ratio).
 constexpr double kRemoveTreeThenSyncLimit = 1.5;
@@ -45,10 +49,10 @@ void BM_ZulEncryptVersusCpAndWriteOnly(benchmark::State& state) {
        {"cp", {"/bin/cp", source.string(), target.string()}},
        {"write_only",
         {self, "--write-only", target.string(), std::to_string(size + kZulHeaderSize)}}},
-      size, target);
+      size, {target});
   state.counters["cp_min_ratio_limit"] = kLargeFileLimit;
   state.counters["write_only_ratio_limit"] = kLargeFileWriteOnlyLimit;
-  state.counters["zul_peak_limit_MiB"] = kLargeFilePeakLimitMiB;
+  state.counters["zul_peak_limit_MiB"] = kPeakLimitMiB;
 }
 
 // The small files, made once; the names are given relative to their folder.
@@ -76,18 +80,21 @@ void BM_ZulSmallFilesVersusCp(benchmark::State& state) {
   std::vector<std::string> cp = {"/bin/cp", "-t", target.string()};
   zul.insert(zul.end(), names.begin(), names.end());
   cp.insert(cp.end(), names.begin(), names.end());
-  CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize, zul, cp, target, true, folder);
-  state.counters["ratio_limit"] = kSmallFilesLimit;
+  CompareInShuffledOrder(state, {{"zul", zul}, {"cp", cp}}, kSmallFiles * kSmallSize,
+                         {target, true, folder});
+  state.counters["cp_ratio_limit"] = kSmallFilesLimit;
 }
 
-// The small files again, a hundred to a folder, in a tree made once.
-fs::path SmallTree(const fs::path& root) {
+// Files of kSmallSize, files / kTreeFolders to a folder, in a tree made
+// once and read once more, so that every run finds them in memory.
+fs::path SmallTree(const fs::path& root, int files) {
   for (int folder = 0; folder < kTreeFolders; ++folder) {
     std::string folderName(1, 'd');
     folderName += std::to_string(folder);
     const fs::path here = root / folderName;
     fs::create_directories(here);
-    for (int i = 0; i < kSmallFiles / kTreeFolders; ++i) {
+    for (int i = 0; i < files / kTreeFolders; ++i) {
+      // Appended, not "f" + ..., which GCC 12 mistakes for an overlapping copy.
       std::string name(1, 'f');
       name += std::to_string(i);
       if (!fs::exists(here / name) || fs::file_size(here / name) != kSmallSize) {
@@ -95,19 +102,35 @@ fs::path SmallTree(const fs::path& root) {
       }
     }
   }
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) WarmUp(entry.path());
+  }
   return root;
 }
 
-void BM_ZulTreeVersusCp(benchmark::State& state) {
-  const fs::path tree = SmallTree(DataDir() / "tree");
-  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-    if (entry.is_regular_file()) WarmUp(entry.path());
-  }
-  const fs::path target = DataDir() / "tree-target";
-  CompareSideBySide(state, "zul", "cp", kSmallFiles * kSmallSize,
-                    {ZUL_PROGRAM, "encrypt", "-r", "-o", target.string(), "tree"},
-                    {"/bin/cp", "-r", "tree", target.string()}, target, false, DataDir());
-  state.counters["ratio_limit"] = kTreeLimit;
+// zul -r with its default number of jobs, with one, and cp -r, on the
+// tree named; zul's ratios to cp (cp_median_ratio, j1_cp_median_ratio and
+// their fastest runs) beside what each is to stay within.
+void CompareTree(benchmark::State& state, const std::string& tree, int files) {
+  SmallTree(DataDir() / tree, files);
+  const fs::path target = DataDir() / (tree + "-target");
+  CompareInShuffledOrder(
+      state,
+      {{"zul", {ZUL_PROGRAM, "encrypt", "-r", "-o", target.string(), tree}},
+       {"zul_j1", {ZUL_PROGRAM, "encrypt", "-r", "-j", "1", "-o", target.string(), tree}},
+       {"cp", {"/bin/cp", "-r", tree, target.string()}}},
+      files * kSmallSize, {target, false, DataDir()}, {{"cp", 0, 2}, {"j1_cp", 1, 2}});
+  state.counters["cp_ratio_limit"] = kTreeLimit;
+  state.counters["j1_cp_ratio_limit"] = kTreeOneJobLimit;
+}
+
+void BM_ZulTreeVersusCp(benchmark::State& state) { CompareTree(state, "tree", kSmallFiles); }
+
+// The peak memory of a run over ten times as many files (zul_peak_MiB and
+// zul_j1_peak_MiB), beside what it is to stay within.
+void BM_ZulLargeTreePeak(benchmark::State& state) {
+  CompareTree(state, "tree-100k", kLargeTreeFiles);
+  state.counters["zul_peak_limit_MiB"] = kPeakLimitMiB;
 }
 
 // The tree converted in place with --remove, each source gone once its
@@ -116,7 +139,7 @@ void BM_ZulTreeVersusCp(benchmark::State& state) {
 // of the tree first, untimed, whose writes are on the disk before the
 // clock starts.
 void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
-  const fs::path tree = SmallTree(DataDir() / "tree");
+  const fs::path tree = SmallTree(DataDir() / "tree", kSmallFiles);
   const fs::path copy = DataDir() / "remove-tree";
   const auto fresh = [&] {
     fs::remove_all(copy);
@@ -133,7 +156,7 @@ void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
        {"then_sync",
         {"/bin/sh", "-c", "\"$0\" encrypt -r \"$1\" && sync", zul, copy.string()},
         fresh}},
-      kSmallFiles * kSmallSize, DataDir() / "tree-target");
+      kSmallFiles * kSmallSize, {DataDir() / "tree-target"}, {{"cp", 0, 1}, {"then_sync", 0, 2}});
   fs::remove_all(copy);
   state.counters["then_sync_ratio_limit"] = kRemoveTreeThenSyncLimit;
 }
@@ -145,6 +168,7 @@ BENCHMARK(BM_ZulEncryptVersusCpAndWriteOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulSmallFilesVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulTreeVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZulLargeTreePeak)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulRemoveTreeVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 # The message catalogues. The texts the sources mark (the literal argument
-# of Translated, TranslatedFormat or ForTranslation) are extracted by
+# of Translated, TranslatedFormat or ForTranslation, the first two of
+# TranslatedCount and TranslatedCountFormat) are extracted by
 # xgettext into po/domavex.pot in the build folder; each translation
 # po/LANGUAGE.po is merged with it there (the tree's file is left alone),
 # checked by msgfmt, and compiled into locale/LANGUAGE/LC_MESSAGES/domavex.mo: the layout the
@@ -35,8 +36,11 @@ add_custom_command(
   OUTPUT ${DOMAVEX_TEMPLATE}
   COMMAND ${GETTEXT_XGETTEXT_EXECUTABLE} --language=C++ --from-code=UTF-8
           --keyword= --keyword=Translated --keyword=TranslatedFormat --keyword=ForTranslation
+          --keyword=TranslatedCount:1,2 --keyword=TranslatedCountFormat:1,2
           --flag=Translated:1:no-c-format --flag=ForTranslation:1:no-c-format
-          --flag=TranslatedFormat:1:c-format
+          --flag=TranslatedFormat:1:c-format --flag=TranslatedCount:1:no-c-format
+          --flag=TranslatedCount:2:no-c-format --flag=TranslatedCountFormat:1:c-format
+          --flag=TranslatedCountFormat:2:c-format
           --add-comments=TRANSLATORS: --add-location=file --sort-by-file
           --package-name=${PROJECT_NAME} --package-version=${PROJECT_VERSION}
           --msgid-bugs-address=domavex@example.org

@@ -40,9 +40,12 @@ struct FileTask {
   // The paths that messages show, from the working folder.
   std::string sourceShown;
   std::string targetShown;
-  const RunClaims::Entry* claim = nullptr;  // the target's
-  std::optional<std::string> note;          // a line for -v instead of a conversion
-  std::optional<Failure> refusal;           // a failure found by the walk instead
+  std::optional<RunClaims::Claim> claim;  // the target's
+  // Keeps the walked folder's claims until the task is done; with it, the
+  // file made is kept by its identity alone.
+  std::shared_ptr<const FolderHold> claimsHeld;
+  std::optional<std::string> note;  // a line for -v instead of a conversion
+  std::optional<Failure> refusal;   // a failure found by the walk instead
 };
 
 // Of the files a run notes, the one found first, whatever order the jobs

@@ -92,20 +92,16 @@ void RefuseSameFile(const FileIdentity& target, const FileStatus& source) {
   if (target == source.identity) throw Failure{Translated("source and target are the same file")};
 }
 
-// The source, as messages name it, of a file this run made or is making:
-// "-" for one made from none; nothing for a file it did not make.
-std::optional<std::string> MadeFrom(const ConversionRun& run, const FileIdentity& file) {
-  const auto made = run.claims.MadeFor(file);
-  if (!made) return std::nullopt;
-  return *made ? Quoted(run.claims.SourceOf(**made)) : std::string("-");
-}
-
 // A name that leads to a file this run made or is making, other than by
 // the target's own claim (a link to it, say).
 void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& existing) {
-  if (const auto from = MadeFrom(run, existing)) {
-    throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), *from)};
+  const auto made = run.claims.MadeFor(existing);
+  if (!made) return;
+  if (!made->source) {
+    throw Failure{TranslatedFormat("%s was just made in this run", Quoted(task.targetShown))};
   }
+  throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown),
+                                 Quoted(*made->source))};
 }
 
 // A target that is a link to the target of a file before it in the run
@@ -113,18 +109,18 @@ void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& ex
 // came first: it is refused whatever the jobs do.
 void RefuseLinkToClaim(ConversionRun& run, const FileTask& task, int folder) {
   const auto link = LinkAt(folder, task.targetName);
-  if (!link || link->empty() || task.claim == nullptr) return;
+  if (!link || link->empty() || !task.claim) return;
   // The link's folder, as the link reads it from its own.
   const int from = link->starts_with('/') ? kWorkingFolder : folder;
   const auto leadsTo = StatusAt(from, FolderOf(*link), true);
   if (!leadsTo) return;
-  const auto* claimed = run.claims.Find({leadsTo->identity, BaseName(*link)});
-  if (claimed == nullptr || claimed->second.role != RunClaims::Role::Target ||
-      claimed->second.order > task.claim->second.order) {
+  const std::string name = BaseName(*link);
+  const auto claimed = run.claims.Find({leadsTo->identity, name});
+  if (!claimed || claimed->role != RunClaims::Role::Target || claimed->order > task.claim->order) {
     return;
   }
   throw Failure{TranslatedFormat("%s leads to the target of %s", Quoted(task.targetShown),
-                                 Quoted(run.claims.SourceOf(*claimed)))};
+                                 Quoted(run.claims.SourceOf(*claimed, name)))};
 }
 
 // What an existing target that is no regular file becomes: a folder is
@@ -275,7 +271,7 @@ void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& so
         throw;
       }
     }
-    making.emplace(run.claims, target.Made().identity, task.claim);
+    making.emplace(run.claims, target.Made().identity, task);
     if (place.replaced) {
       target.TakeOverFrom(*place.replaced, *modes.exact);
     } else if (giving) {
@@ -331,8 +327,10 @@ void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) 
     throw;
   }
   if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
-  if (const auto from = MadeFrom(run, source.Status().identity)) {
-    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again", *from)};
+  if (const auto made = run.claims.MadeFor(source.Status().identity)) {
+    if (!made->source) throw Failure{Translated("it was made in this run: not converted again")};
+    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again",
+                                   Quoted(*made->source))};
   }
 }
 

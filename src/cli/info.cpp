@@ -56,9 +56,10 @@ std::string DescribeFile(const std::string& path, EndSignals& signals, bool& our
   const FileStatus status = source.Status();
   const int64_t plain =
       status.IsRegular() ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
-  // Read by scripts: the same in every language.
+  // Read by scripts: the same in every language, and so not through the
+  // catalogue, but in English's two forms.
   return name + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
-         ", " + std::to_string(plain) + " bytes plain";
+         ", " + std::to_string(plain) + (plain == 1 ? " byte plain" : " bytes plain");
 }
 
 }  // namespace domavex::cli

@@ -1,10 +1,12 @@
 // The run's mark on a file it is making, so that a name that leads to it
 // some other way (a link) is not converted again nor replaced: kept once
-// the file is in place, and forgotten when it is not.
+// the file is in place, and forgotten when it is not. A walked folder's
+// files, whose claims go, are kept by identity alone.
 #pragma once
 
 #include <utility>
 
+#include "cli/conversion_run.h"
 #include "cli/run_claims.h"
 #include "platform/files/descriptor.h"
 
@@ -12,9 +14,9 @@ namespace domavex::cli {
 
 class MakingMark {
  public:
-  MakingMark(RunClaims& claims, const FileIdentity& file, const RunClaims::Entry* claim)
+  MakingMark(RunClaims& claims, const FileIdentity& file, const FileTask& task)
       : claims_(&claims), file_(file) {
-    claims_->Making(file_, claim);
+    claims_->Making(file_, task.sourceShown, task.claimsHeld == nullptr);
   }
   ~MakingMark() {
     if (claims_ != nullptr && !kept_) claims_->NotMaking(file_);
@@ -24,7 +26,10 @@ class MakingMark {
   MakingMark& operator=(MakingMark&&) = delete;
   MakingMark(const MakingMark&) = delete;
   MakingMark& operator=(const MakingMark&) = delete;
-  void Keep() { kept_ = true; }
+  void Keep() {
+    claims_->Kept(file_);
+    kept_ = true;
+  }
 
  private:
   RunClaims* claims_;

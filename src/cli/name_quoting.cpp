@@ -38,15 +38,16 @@ size_t PrintableLength(std::string_view text, size_t at) {
   return length;
 }
 
-bool NeedsQuoting(std::string_view name) {
-  if (name.empty()) return true;
-  for (size_t at = 0; at < name.size();) {
-    const size_t length = PrintableLength(name, at);
-    if (length == 0) return true;
+bool AllPrintable(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = PrintableLength(text, at);
+    if (length == 0) return false;
     at += length;
   }
-  return false;
+  return true;
 }
+
+bool NeedsQuoting(std::string_view name) { return name.empty() || !AllPrintable(name); }
 
 void AppendEscaped(std::string& out, uint8_t byte) {
   switch (byte) {
@@ -109,6 +110,10 @@ std::string Quoted(std::string_view name, Quoting when) {
     out += '\'';
   }
   return out;
+}
+
+std::string QuotedValue(std::string_view value) {
+  return AllPrintable(value) ? InQuotes(value) : Quoted(value, Quoting::Always);
 }
 
 std::string SourceName(std::string_view name) {

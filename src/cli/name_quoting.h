@@ -16,6 +16,11 @@ enum class Quoting {
 
 std::string Quoted(std::string_view name, Quoting when = Quoting::WhereNeeded);
 
+// An option or a value from the command line within a message: between the
+// quotation marks of the user's language ('-x' in English, „-x“ in German),
+// or as a shell reads it back where it holds what a terminal could act on.
+std::string QuotedValue(std::string_view value);
+
 // A source or a target as the subject or object of a message: "-" is
 // standard input or standard output, named in the user's language.
 std::string SourceName(std::string_view name);

@@ -79,8 +79,6 @@ std::optional<Command> CommandNamed(std::string_view name) {
 
 UsageError Usage(const std::string& message) { return {message}; }
 
-std::string OptionText(std::string_view option) { return Quoted(option, Quoting::Always); }
-
 // The long options that a word given as one ("--ver" of "--ver=x") may
 // stand for: the one it names in full, or every one it begins.
 std::vector<const option*> LongOptionsFor(std::string_view word) {
@@ -102,12 +100,12 @@ UsageError Ambiguous(std::string_view given, const std::vector<const option*>& o
     if (i > 0) before += ", ";
     before += std::string("--") + options[i]->name;
   }
-  return Usage(TranslatedFormat("option %s is ambiguous: %s or %s", OptionText(given), before,
+  return Usage(TranslatedFormat("option %s is ambiguous: %s or %s", QuotedValue(given), before,
                                 std::string("--") + options.back()->name));
 }
 
 UsageError UnknownOption(std::string_view given) {
-  return Usage(TranslatedFormat("unknown option %s", OptionText(given)));
+  return Usage(TranslatedFormat("unknown option %s", QuotedValue(given)));
 }
 
 // getopt tells only the option's value, or 0 for a long option it cannot
@@ -121,7 +119,7 @@ UsageError OptionMisfit(const char* word, int value) {
     const bool placed = matches.size() == 1 && matches.front()->val == value;
     if (placed && value != 0 && given.find('=') != std::string_view::npos) {
       return Usage(TranslatedFormat("option %s does not take an argument",
-                                    OptionText(std::string("--") + matches.front()->name)));
+                                    QuotedValue(std::string("--") + matches.front()->name)));
     }
     const std::string_view name = given.substr(0, given.find('='));
     if (value == 0 && matches.size() > 1) return Ambiguous(name, matches);
@@ -141,7 +139,7 @@ UsageError ValueMissing(const char* word, int value) {
       name = std::string("--") + matches.front()->name;
     }
   }
-  return Usage(TranslatedFormat("option %s needs a value", OptionText(name)));
+  return Usage(TranslatedFormat("option %s needs a value", QuotedValue(name)));
 }
 
 // The number of jobs, 1 to kJobsAtMost, in decimal digits alone.
@@ -198,7 +196,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (first == "--version") return PrintAndExit{std::string(kVersionText)};
   const auto command = CommandNamed(first);
   if (!command) {
-    return Usage(TranslatedFormat("unknown subcommand %s", Quoted(first, Quoting::Always)));
+    return Usage(TranslatedFormat("unknown subcommand %s", QuotedValue(first)));
   }
 
   Options options;
@@ -216,8 +214,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 't':
         options.codingType = ParseCodingType(optarg);
         if (!options.codingType) {
-          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9",
-                                        Quoted(optarg, Quoting::Always)));
+          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9", QuotedValue(optarg)));
         }
         break;
       case 'd':
@@ -232,7 +229,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 'S':
         if (!IsSuffix(optarg)) {
           return Usage(TranslatedFormat("-S %s: the suffix must not be empty or hold a slash",
-                                        Quoted(optarg, Quoting::Always)));
+                                        QuotedValue(optarg)));
         }
         options.suffix = optarg;
         suffixGiven = true;
@@ -241,8 +238,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         if (const auto jobs = ParseJobs(optarg)) {
           options.jobs = *jobs;
         } else {
-          return Usage(TranslatedFormat("-j %s: the number of jobs is 1 to %s",
-                                        Quoted(optarg, Quoting::Always),
+          return Usage(TranslatedFormat("-j %s: the number of jobs is 1 to %s", QuotedValue(optarg),
                                         std::to_string(kJobsAtMost)));
         }
         break;

@@ -19,11 +19,26 @@ std::string ByteCount(double bytes) {
   return text;
 }
 
+namespace {
+
+std::string FilesFound(const RunCount& count) {
+  return std::to_string(count.filesFound) + (count.allFound ? "" : "+");
+}
+
+// The count that chooses the form of "files": the files found, and more
+// than one while more may be found ("1+ files").
+uint64_t FilesNoun(const RunCount& count) {
+  const auto found = static_cast<uint64_t>(count.filesFound);
+  return count.allFound ? found : found + 1;
+}
+
+}  // namespace
+
 // One message for each form of the line, so that a translation words and
 // orders it whole; the numbers are written alike in every language.
 std::string ProgressLine(const RunCount& count, double seconds) {
   const std::string done = std::to_string(count.filesDone);
-  const std::string found = std::to_string(count.filesFound) + (count.allFound ? "" : "+");
+  const std::string found = FilesFound(count);
   const std::string bytes = ByteCount(static_cast<double>(count.bytesDone));
   const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
   const std::string perSecond = ByteCount(rate);
@@ -31,13 +46,16 @@ std::string ProgressLine(const RunCount& count, double seconds) {
     const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
     // TRANSLATORS: files done, files found (with a "+" while more may be
     // found), bytes done, bytes in all, percent, bytes per second; the
-    // byte counts come with their units (KiB, MiB, ...).
-    return TranslatedFormat("%s of %s files, %s of %s (%s%%), %s/s", done, found, bytes,
-                            ByteCount(static_cast<double>(*count.bytesInAll)),
-                            std::to_string(percent), perSecond);
+    // byte counts come with their units (KiB, MiB, ...). The form follows
+    // the files found, "1+" taking that of 2.
+    return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s",
+                                 "%s of %s files, %s of %s (%s%%), %s/s", FilesNoun(count), done,
+                                 found, bytes, ByteCount(static_cast<double>(*count.bytesInAll)),
+                                 std::to_string(percent), perSecond);
   }
   // TRANSLATORS: files done, files found, bytes done, bytes per second.
-  return TranslatedFormat("%s of %s files, %s, %s/s", done, found, bytes, perSecond);
+  return TranslatedCountFormat("%s of %s file, %s, %s/s", "%s of %s files, %s, %s/s",
+                               FilesNoun(count), done, found, bytes, perSecond);
 }
 
 namespace {
@@ -65,10 +83,10 @@ std::string FittedProgressLine(const RunCount& count, double seconds,
   // The last column is left free: a character there makes some terminals
   // wrap at once.
   if (!columns || Columns(line) < *columns) return line;
-  const std::string found = std::to_string(count.filesFound) + (count.allFound ? "" : "+");
   // TRANSLATORS: files done, files found: the progress line when the
   // terminal is too narrow for the whole of it.
-  line = TranslatedFormat("%s of %s files", std::to_string(count.filesDone), found);
+  line = TranslatedCountFormat("%s of %s file", "%s of %s files", FilesNoun(count),
+                               std::to_string(count.filesDone), FilesFound(count));
   if (Columns(line) < *columns) return line;
   return FirstColumns(line, *columns > 1 ? *columns - 1 : 0);
 }

@@ -1,39 +1,25 @@
 #include "cli/run_claims.h"
 
-#include <functional>
 #include <vector>
 
 #include "cli/target_names.h"
 
 namespace domavex::cli {
 
-size_t RunClaims::KeyHash::operator()(const Key& key) const {
-  return FileIdentityHash()(key.folder) ^
-         (std::hash<std::string>()(key.name) * 0x9E3779B97F4A7C15u);
+size_t RunClaims::ShardOf(const FileIdentity& identity) {
+  // Inode numbers often run in steps: the high bits of a product spread them.
+  const uint64_t mixed = (identity.inode ^ (identity.device << 32)) * 0x9E3779B97F4A7C15u;
+  return static_cast<size_t>(mixed >> 60) % kShards;
 }
 
 uint32_t RunClaims::AddFolder(std::optional<uint32_t> parent, const std::string& name) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(foldersMutex_);
   folders_.push_back({parent, name});
   return static_cast<uint32_t>(folders_.size() - 1);
 }
 
-const RunClaims::Entry* RunClaims::Add(Key key, Claim claim, const Entry*& earlier) {
-  const std::lock_guard lock(mutex_);
-  claim.order = static_cast<uint32_t>(claims_.size());
-  const auto [entry, added] = claims_.emplace(std::move(key), claim);
-  earlier = added ? nullptr : &*entry;
-  return added ? &*entry : nullptr;
-}
-
-const RunClaims::Entry* RunClaims::Find(const Key& key) const {
-  const std::lock_guard lock(mutex_);
-  const auto entry = claims_.find(key);
-  return entry == claims_.end() ? nullptr : &*entry;
-}
-
 std::vector<std::string> RunClaims::FolderChain(uint32_t folder) const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(foldersMutex_);
   return ChainLocked(folder);
 }
 
@@ -45,32 +31,90 @@ std::vector<std::string> RunClaims::ChainLocked(uint32_t folder) const {
   return {names.rbegin(), names.rend()};
 }
 
-// A walked file's target name comes from its source's, which is so found
-// again; a walked source's claim names it itself.
-std::string RunClaims::SourceOf(const Entry& entry) const {
-  const auto& [key, claim] = entry;
-  if (claim.from.named) return options_.files[claim.from.number];
-  const std::lock_guard lock(mutex_);
-  std::string path;
-  for (const auto& name : ChainLocked(claim.from.number)) path = Joined(path, name);
-  return Joined(path, claim.role == Role::Source ? key.name : SourceBaseName(options_, key.name));
+std::optional<RunClaims::Claim> RunClaims::Add(const Key& key, Claim& claim) {
+  ClaimShard& shard = claims_[ShardOf(key.folder)];
+  const std::lock_guard lock(shard.mutex);
+  FolderClaims& folder = shard.folders[key.folder];
+  const auto [entry, added] = folder.names.try_emplace(key.name, claim);
+  if (!added) return entry->second;
+  claim.order = order_.fetch_add(1, std::memory_order_relaxed);
+  entry->second.order = claim.order;
+  folder.named = folder.named || claim.from.named;
+  return std::nullopt;
 }
 
-void RunClaims::Making(const FileIdentity& file, const Entry* claim) {
-  const std::lock_guard lock(makingMutex_);
-  making_[file] = claim;
+std::optional<RunClaims::Claim> RunClaims::Find(const Key& key) const {
+  const ClaimShard& shard = claims_[ShardOf(key.folder)];
+  const std::lock_guard lock(shard.mutex);
+  const auto folder = shard.folders.find(key.folder);
+  if (folder == shard.folders.end()) return std::nullopt;
+  const auto entry = folder->second.names.find(key.name);
+  if (entry == folder->second.names.end()) return std::nullopt;
+  return entry->second;
+}
+
+// A walked file's target name comes from its source's, which is so found
+// again; a walked source's claim names it itself.
+std::string RunClaims::SourceOf(const Claim& claim, const std::string& name) const {
+  if (claim.from.named) return options_.files[claim.from.number];
+  std::string path;
+  for (const auto& folder : FolderChain(claim.from.number)) path = Joined(path, folder);
+  return Joined(path, claim.role == Role::Source ? name : SourceBaseName(options_, name));
+}
+
+void RunClaims::Forget(const FileIdentity& folder) {
+  ClaimShard& shard = claims_[ShardOf(folder)];
+  const std::lock_guard lock(shard.mutex);
+  shard.forgotten.Insert(folder);
+  const auto claims = shard.folders.find(folder);
+  if (claims == shard.folders.end()) return;
+  if (!claims->second.named) {
+    shard.folders.erase(claims);
+    return;
+  }
+  std::erase_if(claims->second.names, [](const auto& entry) { return !entry.second.from.named; });
+}
+
+bool RunClaims::Forgotten(const FileIdentity& folder) const {
+  const ClaimShard& shard = claims_[ShardOf(folder)];
+  const std::lock_guard lock(shard.mutex);
+  return shard.forgotten.Contains(folder);
+}
+
+void RunClaims::Making(const FileIdentity& file, std::string source, bool keepSource) {
+  MadeShard& shard = made_[ShardOf(file)];
+  const std::lock_guard lock(shard.mutex);
+  shard.files[file] = {std::move(source), keepSource};
+}
+
+void RunClaims::Kept(const FileIdentity& file) {
+  MadeShard& shard = made_[ShardOf(file)];
+  const std::lock_guard lock(shard.mutex);
+  const auto making = shard.files.find(file);
+  if (making == shard.files.end() || making->second.keepSource) return;
+  shard.files.erase(making);
+  shard.made.Insert(file);
 }
 
 void RunClaims::NotMaking(const FileIdentity& file) {
-  const std::lock_guard lock(makingMutex_);
-  making_.erase(file);
+  MadeShard& shard = made_[ShardOf(file)];
+  const std::lock_guard lock(shard.mutex);
+  shard.files.erase(file);
 }
 
-std::optional<const RunClaims::Entry*> RunClaims::MadeFor(const FileIdentity& file) const {
-  const std::lock_guard lock(makingMutex_);
-  const auto made = making_.find(file);
-  if (made == making_.end()) return std::nullopt;
-  return made->second;
+std::optional<RunClaims::Made> RunClaims::MadeFor(const FileIdentity& file) const {
+  const MadeShard& shard = made_[ShardOf(file)];
+  const std::lock_guard lock(shard.mutex);
+  if (const auto making = shard.files.find(file); making != shard.files.end()) {
+    return Made{making->second.source};
+  }
+  if (shard.made.Contains(file)) return Made{std::nullopt};
+  return std::nullopt;
+}
+
+FolderHold::~FolderHold() {
+  claims_.Forget(source_);
+  if (!(mirror_ == source_)) claims_.Forget(mirror_);
 }
 
 }  // namespace domavex::cli

@@ -2,15 +2,25 @@
 // nothing it makes is converted again as a source, and nothing it reads is
 // replaced under it. Targets are claimed in the order the command line and
 // the walk give the files, which is the same however many jobs convert
-// them: a target is its folder's identity and its name, so that two
-// spellings of one folder meet. The files being made are kept by identity
-// too, for a name that leads to one of them some other way (a link).
+// them: a claim is its folder's identity and a name in it, so that two
+// spellings of one folder meet.
 //
-// Each claim keeps its name and who made it, and names that as a FILE or
-// as a walked folder: a claim costs about a hundred bytes. Safe to use from
-// every job at once.
+// The claims of one folder are kept together, so that those a walk made
+// there can go at once when nothing later in the run can reach the folder
+// (see FolderHold); the folder's identity stays, so that reaching it again
+// by another way (a mount of it elsewhere, a rename) is seen. The files
+// being made and made are kept by identity, for a name that leads to one
+// of them some other way (a link, a rename): with the source they come
+// from where that is kept, and by their identity alone (a few bytes)
+// where it is not, to the end of the run.
+//
+// Claims are spread over shards by folder and made files by identity,
+// each with its own lock, so that the jobs seldom wait for each other.
+// Safe to use from every job at once.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -19,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/identity_set.h"
 #include "cli/options.h"
 #include "platform/files/descriptor.h"
 
@@ -39,54 +50,100 @@ class RunClaims {
   struct Key {
     FileIdentity folder;
     std::string name;
-    bool operator==(const Key&) const = default;
   };
   struct Claim {
     From from;
     Role role;
     uint32_t order = 0;  // claims made before this one; set by Add
   };
-  using Entry = std::pair<const Key, Claim>;
+  // A file this run made or is making: the source it comes from, as the
+  // user gave it, or nothing once that is no longer kept.
+  struct Made {
+    std::optional<std::string> source;
+  };
 
   explicit RunClaims(const Options& options) : options_(options) {}
 
   // A walked folder, named by its path from the FILE (parent: nothing) or
   // by its name in its parent; gives its number for From.
   uint32_t AddFolder(std::optional<uint32_t> parent, const std::string& name);
-
-  // Claims key, as the next in order; the claim made earlier instead, when
-  // there is one (and nothing is claimed then).
-  const Entry* Add(Key key, Claim claim, const Entry*& earlier);
-  const Entry* Find(const Key& key) const;
   // The names from a walked folder's FILE down to it.
   std::vector<std::string> FolderChain(uint32_t folder) const;
-  // The source that a target claim is made from, or the source a source
-  // claim names, as the user gave it.
-  std::string SourceOf(const Entry& entry) const;
 
-  // A file made for the target claim (or for none) is being written; gone
-  // again when it is not kept.
-  void Making(const FileIdentity& file, const Entry* claim);
+  // Claims key as the next in order, and sets claim's order; the claim
+  // made earlier instead, when there is one (and nothing is claimed then).
+  std::optional<Claim> Add(const Key& key, Claim& claim);
+  std::optional<Claim> Find(const Key& key) const;
+  // The source that the claim of name comes from (that of a target claim
+  // is found from the target's name), as the user gave it.
+  std::string SourceOf(const Claim& claim, const std::string& name) const;
+
+  // The claims that walks made in folder go; those of named FILEs stay.
+  void Forget(const FileIdentity& folder);
+  // Whether folder's walked claims went.
+  bool Forgotten(const FileIdentity& folder) const;
+
+  // A file is being made from source (as messages name it). Once Kept it
+  // is one the run made: with its source when keepSource, by its identity
+  // alone otherwise. Gone again when it is not kept.
+  void Making(const FileIdentity& file, std::string source, bool keepSource);
+  void Kept(const FileIdentity& file);
   void NotMaking(const FileIdentity& file);
-  // Whether file is one this run made or is making, and for which claim.
-  std::optional<const Entry*> MadeFor(const FileIdentity& file) const;
+  // Whether file is one this run made or is making, and from what.
+  std::optional<Made> MadeFor(const FileIdentity& file) const;
 
  private:
-  struct KeyHash {
-    size_t operator()(const Key& key) const;
+  static constexpr size_t kShards = 16;
+  struct FolderClaims {
+    std::unordered_map<std::string, Claim> names;
+    bool named = false;  // holds a claim of a named FILE
+  };
+  struct ClaimShard {
+    mutable std::mutex mutex;
+    std::unordered_map<FileIdentity, FolderClaims, FileIdentityHash> folders;
+    IdentitySet forgotten;
+  };
+  struct MadeFile {
+    std::string source;
+    bool keepSource;
+  };
+  struct MadeShard {
+    mutable std::mutex mutex;
+    // Being made, and made with their sources kept.
+    std::unordered_map<FileIdentity, MadeFile, FileIdentityHash> files;
+    IdentitySet made;  // made, by identity alone
   };
   struct FolderName {
     std::optional<uint32_t> parent;
     std::string name;
   };
+  static size_t ShardOf(const FileIdentity& identity);
   std::vector<std::string> ChainLocked(uint32_t folder) const;
 
   const Options& options_;
-  mutable std::mutex mutex_;  // the claims and the folders
-  std::unordered_map<Key, Claim, KeyHash> claims_;
+  std::atomic<uint32_t> order_{0};
+  std::array<ClaimShard, kShards> claims_;
+  std::array<MadeShard, kShards> made_;
+  mutable std::mutex foldersMutex_;
   std::deque<FolderName> folders_;
-  mutable std::mutex makingMutex_;
-  std::unordered_map<FileIdentity, const Entry*, FileIdentityHash> making_;
+};
+
+// Keeps the claims of a walked folder and of the folder its targets go
+// into while anything holds it: the walk while it gives the folder's
+// files, and each of their tasks until it is done. The last to let go
+// forgets them, in whichever thread.
+class FolderHold {
+ public:
+  FolderHold(RunClaims& claims, const FileIdentity& source, const FileIdentity& mirror)
+      : claims_(claims), source_(source), mirror_(mirror) {}
+  ~FolderHold();
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+
+ private:
+  RunClaims& claims_;
+  FileIdentity source_;
+  FileIdentity mirror_;
 };
 
 }  // namespace domavex::cli

@@ -1,5 +1,6 @@
 #include "cli/target_names.h"
 
+#include "cli/name_quoting.h"
 #include "platform/messages/messages.h"
 
 namespace domavex::cli {
@@ -10,18 +11,19 @@ bool EndsInSuffix(const Options& options, std::string_view name) {
 
 std::string TargetBaseName(const Options& options, const std::string& name, bool walked) {
   if (options.command == Command::Encrypt) return name + options.suffix;
+  // The suffix is shown as a name is, so that none can act on a terminal.
   if (!EndsInSuffix(options, name)) {
-    throw Failure{
-        TranslatedFormat("the name does not end in %s: give the target with -o", options.suffix)};
+    throw Failure{TranslatedFormat("the name does not end in %s: give the target with -o",
+                                   Quoted(options.suffix))};
   }
   const std::string stem = name.substr(0, name.size() - options.suffix.size());
   if ((stem.empty() || stem.ends_with('/')) && walked) {
     throw Failure{TranslatedFormat(
-        "the name is empty without %s: there is no name to decrypt it to", options.suffix)};
+        "the name is empty without %s: there is no name to decrypt it to", Quoted(options.suffix))};
   }
   if (stem.empty() || stem.ends_with('/')) {
-    throw Failure{
-        TranslatedFormat("the name is empty without %s: give the target with -o", options.suffix)};
+    throw Failure{TranslatedFormat("the name is empty without %s: give the target with -o",
+                                   Quoted(options.suffix))};
   }
   return stem;
 }

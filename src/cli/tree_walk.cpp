@@ -33,13 +33,14 @@ Failure CannotCreate(const std::string& target, int error) {
   return {TranslatedFormat("cannot create %s: %s", Quoted(target), ErrorText(error))};
 }
 
-Failure Collision(const RunClaims& claims, const RunClaims::Entry& earlier,
+// The target named name in its folder, claimed earlier.
+Failure Collision(const RunClaims& claims, const RunClaims::Claim& earlier, const std::string& name,
                   const std::string& target) {
-  if (earlier.second.role == RunClaims::Role::Source) {
+  if (earlier.role == RunClaims::Role::Source) {
     return {TranslatedFormat("%s is a source of this run too", Quoted(target))};
   }
   return {TranslatedFormat("%s is already the target of %s", Quoted(target),
-                           Quoted(claims.SourceOf(earlier)))};
+                           Quoted(claims.SourceOf(earlier, name)))};
 }
 
 }  // namespace
@@ -80,9 +81,8 @@ void TreeWalk::ClaimNamedSources() {
     }
     const Place place = PlaceOf(FolderOf(path));
     if (!place.folder) continue;
-    const RunClaims::Claim named{{true, static_cast<uint32_t>(file)}, RunClaims::Role::Source};
-    const RunClaims::Entry* earlier = nullptr;
-    run_.claims.Add({place.folder->Status().identity, BaseName(path)}, named, earlier);
+    RunClaims::Claim named{{true, static_cast<uint32_t>(file)}, RunClaims::Role::Source};
+    run_.claims.Add({place.folder->Status().identity, BaseName(path)}, named);
   }
 }
 
@@ -185,17 +185,18 @@ bool TreeWalk::GiveNamed(size_t file) {
 // name is left to the conversion, which refuses it as the same file.
 std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task) {
   if (!task.targetFolder) return std::nullopt;
-  const RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
-  const RunClaims::Entry* earlier = nullptr;
-  task.claim =
-      run_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim, earlier);
-  if (earlier == nullptr) return std::nullopt;
-  const RunClaims::Claim& before = earlier->second;
-  if (before.role == RunClaims::Role::Source && before.from.named &&
-      before.from.number == task.file) {
+  RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
+  const auto earlier =
+      run_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim);
+  if (!earlier) {
+    task.claim = claim;
     return std::nullopt;
   }
-  return Collision(run_.claims, *earlier, task.targetShown);
+  if (earlier->role == RunClaims::Role::Source && earlier->from.named &&
+      earlier->from.number == task.file) {
+    return std::nullopt;
+  }
+  return Collision(run_.claims, *earlier, task.targetName, task.targetShown);
 }
 
 bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
@@ -204,6 +205,8 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     return GiveFailure(file, path, {Translated("this run writes targets into it: not walked")});
   }
   frames_.clear();
+  // Nothing after the last FILE can reach its folders again.
+  forgetting_ = file + 1 == options_.files.size();
   source_ = std::move(root);
   sourceShown_ = path;
   const uint32_t number = run_.claims.AddFolder(std::nullopt, path);
@@ -272,6 +275,12 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
+  // The folder's claims, and its mirror's, are needed until its last file
+  // is done: only its own files claim names in them.
+  const auto hold = forgetting_
+                        ? std::make_shared<const FolderHold>(
+                              run_.claims, source_->Status().identity, mirror_->Status().identity)
+                        : nullptr;
   std::vector<std::string> subfolders;
   for (const TreeEntry& entry : entries) {
     bool going = true;
@@ -284,7 +293,7 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
                                                 Quoted(Joined(sourceShown_, entry.name))));
       }
     } else if (entry.kind == FileKind::Regular) {
-      going = GiveFile(file, folderNumber, entries, entry);
+      going = GiveFile(file, folderNumber, entries, entry, hold);
     } else {
       going = GiveNote(file, SkippedLine(Joined(sourceShown_, entry.name), entry.kind));
     }
@@ -296,7 +305,7 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
 }
 
 bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
-                        const TreeEntry& entry) {
+                        const TreeEntry& entry, const std::shared_ptr<const FolderHold>& hold) {
   const std::string shown = Joined(sourceShown_, entry.name);
   // What a run that was killed left is no file of the user's.
   if (IsTemporaryName(entry.name)) {
@@ -304,21 +313,19 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   }
   if (!Takes(entry)) return GiveNote(file, SkippedForSuffix(options_, shown));
   // What this run makes is no source of it, whenever it appears, and a
-  // file it reads already is read once.
-  RunClaims::Key sourceKey{source_->Status().identity, entry.name};
-  if (const auto* claimed = run_.claims.Find(sourceKey)) {
+  // file it reads already is read once; no later file's target replaces
+  // it.
+  RunClaims::Claim walked{{false, folderNumber}, RunClaims::Role::Source};
+  if (const auto claimed = run_.claims.Add({source_->Status().identity, entry.name}, walked)) {
     return GiveNote(
-        file, claimed->second.role == RunClaims::Role::Target
+        file, claimed->role == RunClaims::Role::Target
                   ? TranslatedFormat("%s: skipped: a target of this run", Quoted(shown))
                   : TranslatedFormat("%s: skipped: a source of this run already", Quoted(shown)));
   }
-  // No later file's target replaces it.
-  const RunClaims::Claim walked{{false, folderNumber}, RunClaims::Role::Source};
-  const RunClaims::Entry* before = nullptr;
-  run_.claims.Add(std::move(sourceKey), walked, before);
   FileTask task;
   task.file = file;
   task.walked = true;
+  task.claimsHeld = hold;
   task.sourceFolder = source_;
   task.sourceName = entry.name;
   task.sourceShown = shown;
@@ -345,10 +352,12 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
         throw CannotCreate(task.targetShown, ENAMETOOLONG);
       }
     }
-    const RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
-    const RunClaims::Entry* earlier = nullptr;
-    task.claim = run_.claims.Add({mirror_->Status().identity, task.targetName}, claim, earlier);
-    if (earlier != nullptr) throw Collision(run_.claims, *earlier, task.targetShown);
+    RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
+    if (const auto earlier =
+            run_.claims.Add({mirror_->Status().identity, task.targetName}, claim)) {
+      throw Collision(run_.claims, *earlier, task.targetName, task.targetShown);
+    }
+    task.claim = claim;
   } catch (Failure& failure) {
     task.refusal = std::move(failure);
   }
@@ -364,6 +373,12 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
     // Made a link since it was listed: a link is not followed.
     if (error == ELOOP) return GiveNote(file, SkippedLine(shown, FileKind::Link));
     return GiveFailure(file, shown, {ErrorText(error)});
+  }
+  // Reached again by another way (a mount of it inside the tree, a
+  // rename) after its claims went: its files were given once.
+  if (run_.claims.Forgotten(child->Status().identity)) {
+    return GiveNote(file,
+                    TranslatedFormat("%s: skipped: this run walked it already", Quoted(shown)));
   }
   const uint32_t number = run_.claims.AddFolder(frames_.back().folder, name);
   std::shared_ptr<const Folder> mirror = child;
@@ -443,6 +458,12 @@ std::optional<Failure> TreeWalk::MakeMirror(int parent, const std::string& name,
   const uint32_t mode = source.Status().mode & kPermissionBits;
   if (const int error = made.Make(parent, name, mode, options_.remove, isNew)) {
     return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);
+  }
+  // A folder whose claims went (reached again by another way) takes no
+  // more targets: they could replace what the run read or made there.
+  if (run_.claims.Forgotten(made.Status().identity)) {
+    return Failure{TranslatedFormat("%s is a folder this run is done with: its files are left out",
+                                    Quoted(shown))};
   }
   targetFolders_.insert(made.Status().identity);
   if (!isNew) return std::nullopt;  // an existing folder is used as it is

@@ -10,6 +10,14 @@
 // each file gets (two files for one target: the second is refused), what
 // is skipped (links, special files, names the suffix rules leave out,
 // what this run makes), and what failed before any file was opened.
+//
+// What the walk of the run's last FILE claims in a folder (its sources,
+// and their targets in the folder they go into) is forgotten once the
+// folder's files are all given and done: only they claim names there, and
+// nothing after the last FILE can reach the folder. Reached again some
+// other way (a mount of it inside the tree, a rename), it is seen by its
+// identity and not used again. An earlier FILE's walk keeps its claims to
+// the end of the run, since a later FILE may reach its folders.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +88,7 @@ class TreeWalk {
   // Reads the folder the walk is in, gives its files and pushes its frame.
   bool EnterFolder(size_t file, uint32_t folderNumber);
   bool GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
-                const TreeEntry& entry);
+                const TreeEntry& entry, const std::shared_ptr<const FolderHold>& hold);
   // Into the subfolder name of the folder the walk is in; the walk stays
   // where it was when the subfolder cannot be entered.
   bool Descend(size_t file, const std::string& name);
@@ -120,6 +128,8 @@ class TreeWalk {
   std::string mirrorRoot_;
   bool mirrorMade_ = false;
   std::shared_ptr<MirrorTimes> mirrorTimes_;  // for the mirror the walk goes into next
+  // The walk's folders' claims go once their files are done.
+  bool forgetting_ = false;
   // The longest name the mirror's file system takes, once asked.
   std::optional<size_t> mirrorLongest_;
   std::vector<Frame> frames_;

@@ -7,6 +7,11 @@
 // lock in the kernel; one job alone takes them in order. The walk waits
 // while the queue is full, the jobs while it is empty; the walk waits in
 // steps, so that the run's own thread can draw its progress in between.
+//
+// A job reports the item it finished as it takes the next, in one turn of
+// the lock, and the walk, once the queue was full, is woken only when a
+// quarter of it is free again: woken at every take, it would take its turn
+// of the lock and sleep again once per file, and the jobs wait for it.
 #pragma once
 
 #include <algorithm>
@@ -27,7 +32,8 @@ class WorkQueue {
  public:
   using Place = const void*;
 
-  explicit WorkQueue(size_t capacity) : capacity_(capacity) {}
+  explicit WorkQueue(size_t capacity)
+      : capacity_(capacity), refill_(std::max<size_t>(1, capacity / 4)) {}
 
   enum class Push { Done, Full, Stopped };
   // Adds the item for place, waiting at most wait for room.
@@ -45,26 +51,24 @@ class WorkQueue {
 
   // The next item and its place, waiting for one; nothing once the queue
   // is closed and empty, or stopped. Every item taken is reported
-  // Finished with its place.
-  std::optional<std::pair<Item, Place>> Take() {
+  // Finished with its place, or as finished to the next Take.
+  std::optional<std::pair<Item, Place>> Take(std::optional<Place> finished = std::nullopt) {
     std::unique_lock lock(mutex_);
+    if (finished) FinishedLocked(*finished);
     work_.wait(lock, [&] { return stopped_ || closed_ || count_ > 0; });
     return TakeLocked();
   }
   // The same waiting at most wait: nothing also when no item came.
-  std::optional<std::pair<Item, Place>> TakeWithin(std::chrono::nanoseconds wait) {
+  std::optional<std::pair<Item, Place>> TakeWithin(std::chrono::nanoseconds wait,
+                                                   std::optional<Place> finished = std::nullopt) {
     std::unique_lock lock(mutex_);
+    if (finished) FinishedLocked(*finished);
     work_.wait_for(lock, wait, [&] { return stopped_ || closed_ || count_ > 0; });
     return TakeLocked();
   }
   void Finished(Place place) {
     const std::lock_guard lock(mutex_);
-    const auto busy = std::find(busy_.begin(), busy_.end(), place);
-    // A finish without its take would let a job's place go twice: the
-    // program is wrong, and stops before it spreads jobs wrongly.
-    if (busy == busy_.end()) std::abort();
-    busy_.erase(busy);
-    if (busy_.empty()) idle_.notify_all();
+    FinishedLocked(place);
   }
 
   // No more items will come.
@@ -106,11 +110,20 @@ class WorkQueue {
     if (group->items.empty()) groups_.erase(group);
     --count_;
     busy_.push_back(taken.second);
-    room_.notify_one();
+    if (count_ + refill_ == capacity_) room_.notify_one();
     return taken;
+  }
+  void FinishedLocked(Place place) {
+    const auto busy = std::find(busy_.begin(), busy_.end(), place);
+    // A finish without its take would let a job's place go twice: the
+    // program is wrong, and stops before it spreads jobs wrongly.
+    if (busy == busy_.end()) std::abort();
+    busy_.erase(busy);
+    if (busy_.empty() && count_ == 0) idle_.notify_all();
   }
 
   const size_t capacity_;
+  const size_t refill_;  // room that wakes a walk waiting for it
   std::mutex mutex_;
   std::condition_variable room_;
   std::condition_variable work_;

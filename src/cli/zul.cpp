@@ -106,8 +106,12 @@ bool Convert(ConversionRun& run, const FileTask& task, Job& job) {
 void Work(ConversionRun& run, WorkQueue<FileTask>& queue, size_t batchFiles) {
   Job job(run, false, batchFiles);
   bool going = true;
+  // The task done, reported as finished as the next is taken.
+  std::optional<WorkQueue<FileTask>::Place> finished;
   for (;;) {
-    auto taken = job.batch.Empty() ? queue.Take() : queue.TakeWithin(job.batch.TimeLeft());
+    auto taken = job.batch.Empty() ? queue.Take(std::exchange(finished, std::nullopt))
+                                   : queue.TakeWithin(job.batch.TimeLeft(),
+                                                      std::exchange(finished, std::nullopt));
     if (!taken && !job.batch.Empty()) {
       if (going && run.signals.Noted() == 0) job.batch.Flush();
       taken = queue.Take();
@@ -117,7 +121,7 @@ void Work(ConversionRun& run, WorkQueue<FileTask>& queue, size_t batchFiles) {
       going = false;
       queue.Stop();
     }
-    queue.Finished(taken->second);
+    finished = taken->second;
   }
   if (going && run.signals.Noted() == 0) job.batch.Flush();
 }
@@ -215,16 +219,20 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   ReportUnusedCodingType(run);
   if (const int64_t left = run.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
-    output.Line("zul: " + (options.remove ? TranslatedFormat("existing targets left as they are, "
-                                                             "their sources kept: %s (-f replaces "
-                                                             "them; targets left by an "
-                                                             "interrupted --remove are complete; "
-                                                             "-v names them)",
-                                                             count)
-                                          : TranslatedFormat("existing targets left as they are: "
-                                                             "%s (-f replaces them, -v names "
-                                                             "them)",
-                                                             count)));
+    const auto n = static_cast<uint64_t>(left);
+    output.Line(
+        "zul: " +
+        (options.remove
+             ? TranslatedCountFormat(
+                   "existing target left as it is, its source kept: %s (-f replaces it; a target "
+                   "left by an interrupted --remove is complete; -v names it)",
+                   "existing targets left as they are, their sources kept: %s (-f replaces "
+                   "them; targets left by an interrupted --remove are complete; -v names them)",
+                   n, count)
+             : TranslatedCountFormat(
+                   "existing target left as it is: %s (-f replaces it, -v names it)",
+                   "existing targets left as they are: %s (-f replaces them, -v names them)", n,
+                   count)));
   }
   if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
   return run.failed ? kSomeFailed : kAllDone;

@@ -42,6 +42,20 @@ TEST(NameQuoting, ControlCharactersAndBrokenUtf8AreQuotedAsAShellReadsThem) {
   }
 }
 
+// An option or a value in the quotation marks of the language (English
+// here), unless a terminal could act on it.
+TEST(NameQuoting, ValuesStandInTheLanguagesQuotesUnlessATerminalCouldActOnThem) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"-x", "'-x'"},       {"", "''"}, {"grün", "'grün'"}, {"z\0339", "'z'$'\\033''9'"},
+      {"\xff", "$'\\377'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedValue(c.value), c.shown) << c.value;
+}
+
 TEST(NameQuoting, TheStandardStreamsAreNamed) {
   EXPECT_EQ(SourceName("-"), "standard input");
   EXPECT_EQ(TargetName("-"), "standard output");

@@ -482,6 +482,53 @@ TEST_F(ZulRaces, AFileMadeInTheRunIsNotConvertedAgainThroughALink) {
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul", "a.zul.zul", "l.zul"}));
 }
 
+// Once a folder's files are done, the walk of the last FILE forgets what
+// it claimed there, but not the files it made: one moved into a folder
+// the walk has still to read is not converted again.
+TEST_F(ZulRaces, AFileMadeInTheRunIsNotConvertedAgainAfterItsFolderIsDone) {
+  fs::create_directories(folder.Path("t/a"));
+  fs::create_directories(folder.Path("t/b"));
+  WriteWhole(folder.Path("t/a/x"), "x");
+  WriteWhole(folder.Path("t/b/y"), "y");
+  const ZulResult result =
+      Run({"encrypt", "-r", "-j", "1", "t"},
+          {{"DOMAVEX_FAULT_BEFORE", "open " + Real("t/b")},
+           {"DOMAVEX_FAULT_DO", "rename " + Real("t/a/x.zul") + " " + Real("t/b/x2")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: t/b/x2: it was made in this run: not converted again\n");
+  EXPECT_EQ(NamesIn(folder.Path("t/b")), (std::vector<std::string>{"x2", "y", "y.zul"}));
+  EXPECT_EQ(ReadWhole(folder.Path("t/b/x2")), Encrypted("x"));
+}
+
+// A folder whose claims went and that is then reached again, moved to
+// where the walk goes next, is not used again: neither walked a second
+// time (its file would be converted twice), nor filled as a mirror (a
+// target would replace the source read there).
+TEST_F(ZulRaces, AFolderTheRunIsDoneWithIsNotUsedAgain) {
+  fs::create_directories(folder.Path("t/a"));
+  fs::create_directories(folder.Path("t/b"));
+  WriteWhole(folder.Path("t/a/x"), "x");
+  ZulResult result = Run({"encrypt", "-r", "-v", "-j", "1", "-o", "aus", "t"},
+                         {{"DOMAVEX_FAULT_BEFORE", "open " + Real("t/b")},
+                          {"DOMAVEX_FAULT_DO", "rename " + Real("t/a") + " " + Real("t/b/a")}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "t/a/x -> aus/t/a/x.zul\nt/b/a: skipped: this run walked it already\n");
+  EXPECT_EQ(NamesIn(folder.Path("aus/t/b")), std::vector<std::string>{});
+
+  fs::create_directories(folder.Path("u/a"));
+  fs::create_directories(folder.Path("u/c"));
+  WriteWhole(folder.Path("u/a/x.zul"), Encrypted("a"));
+  WriteWhole(folder.Path("u/c/x.zul.zul"), Encrypted(Encrypted("c")));
+  result = Run({"decrypt", "-r", "-f", "-j", "1", "-o", "aus", "u"},
+               {{"DOMAVEX_FAULT_BEFORE", "open " + Real("u/c")},
+                {"DOMAVEX_FAULT_DO", "rename " + Real("u/a") + " " + Real("aus/u/c")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "zul: u/c: aus/u/c is a folder this run is done with: its files are left out\n");
+  EXPECT_EQ(ReadWhole(folder.Path("aus/u/c/x.zul")), Encrypted("a")) << "the source read there";
+  EXPECT_EQ(ReadWhole(folder.Path("aus/u/a/x")), "a");
+}
+
 // Source and target on two file systems, with the same inode number: two
 // files, converted. Standard input comes from a file of a kernel file
 // system whose inode number is that of /dev/null.

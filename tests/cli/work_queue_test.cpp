@@ -1,7 +1,7 @@
-// The queue between the walk and the jobs, and the claims every job looks
-// at, on their own: a full queue, a stop while the walk waits for room, a
-// finish without its take; claims kept where they are while the map grows;
-// message lines from many threads at once. Run under ThreadSanitizer too.
+// The queue between the walk and the jobs, on its own: a full queue, a
+// stop while the walk waits for room, a finish without its take; the
+// folders' budget; message lines from many threads at once. Run under
+// ThreadSanitizer too.
 #include "cli/work_queue.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "cli/folder_budget.h"
-#include "cli/run_claims.h"
 #include "cli/run_output.h"
 #include "support/temp_folder.h"
 
@@ -100,6 +100,53 @@ TEST(WorkQueue, ATakeWithinATimeGivesWhatCameMeanwhile) {
   EXPECT_FALSE(queue.TakeWithin(std::chrono::hours(24)));
 }
 
+// A walk that waits for room in a full queue is let in once a quarter of
+// it is free (one place for the smallest), whatever its size.
+TEST(WorkQueue, AWaitingWalkIsLetInOnceAQuarterIsFree) {
+  for (const size_t capacity : {1u, 2u, 3u, 8u, 1024u}) {
+    Queue queue(capacity);
+    for (size_t i = 0; i < capacity; ++i) {
+      int item = static_cast<int>(i);
+      ASSERT_EQ(queue.Add(item, &kHere, milliseconds(0)), Queue::Push::Done);
+    }
+    std::thread job([&] {
+      std::optional<Queue::Place> finished;
+      for (size_t i = 0; i < std::max<size_t>(1, capacity / 4); ++i) {
+        const auto taken = queue.Take(finished);
+        ASSERT_TRUE(taken);
+        finished = taken->second;
+      }
+      queue.Finished(*finished);
+    });
+    int item = -1;
+    EXPECT_EQ(queue.Add(item, &kHere, milliseconds(60'000)), Queue::Push::Done) << capacity;
+    job.join();
+  }
+}
+
+// A job reports its item finished as it takes the next: the place is free
+// for the others at once, and for the end of the run while it waits.
+TEST(WorkQueue, AFinishComesWithTheNextTake) {
+  Queue queue(4);
+  for (const auto& [item, place] : {std::pair{1, &kHere}, {2, &kHere}, {3, &kThere}}) {
+    int added = item;
+    ASSERT_EQ(queue.Add(added, place, milliseconds(0)), Queue::Push::Done);
+  }
+  const auto first = queue.Take();
+  ASSERT_TRUE(first);
+  const auto second = queue.Take(first->second);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->first, 2) << "its own place is free again";
+  const auto third = queue.Take(second->second);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->first, 3);
+  EXPECT_FALSE(queue.WaitUntilDone(milliseconds(0))) << "the third is not finished";
+  std::thread job([&] { EXPECT_FALSE(queue.Take(third->second)) << "closed and empty"; });
+  EXPECT_TRUE(queue.WaitUntilDone(milliseconds(60'000)));
+  queue.Close();
+  job.join();
+}
+
 // A job that takes a second item while its first place is busy in
 // another job gets an item of another place first.
 TEST(WorkQueue, JobsSpreadOverPlaces) {
@@ -121,71 +168,6 @@ TEST(WorkQueueDeathTest, AFinishWithoutItsTakeStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Queue queue(1);
   EXPECT_DEATH(queue.Finished(&kHere), "");
-}
-
-TEST(RunClaims, AClaimStaysWhereItIsWhileTheMapGrows) {
-  const Options options;
-  RunClaims claims(options);
-  const RunClaims::Entry* earlier = nullptr;
-  const RunClaims::Claim target{{true, 0}, RunClaims::Role::Target};
-  const RunClaims::Entry* first = claims.Add({{1, 2}, "erste"}, target, earlier);
-  ASSERT_NE(first, nullptr);
-  for (uint32_t i = 0; i < 20'000; ++i) {
-    claims.Add({{1, 2}, "f" + std::to_string(i)}, {{false, i}, RunClaims::Role::Source}, earlier);
-  }
-  EXPECT_EQ(claims.Find({{1, 2}, "erste"}), first);
-  EXPECT_EQ(first->first.name, "erste");
-  EXPECT_EQ(first->second.order, 0u);
-  EXPECT_EQ(claims.Add({{1, 2}, "erste"}, target, earlier), nullptr);
-  EXPECT_EQ(earlier, first) << "a second claim finds the first";
-  EXPECT_EQ(claims.Find({{3, 2}, "erste"}), nullptr) << "another device, another folder";
-}
-
-// Each claim names the source as the user would find it: a FILE as given,
-// a walked file by its folders' names from its FILE down.
-TEST(RunClaims, EachClaimNamesItsSource) {
-  Options options;
-  options.command = Command::Encrypt;
-  options.files = {"baum", "einzeln"};
-  RunClaims claims(options);
-  const uint32_t top = claims.AddFolder(std::nullopt, "baum");
-  const uint32_t sub = claims.AddFolder(top, "sub");
-  const RunClaims::Entry* earlier = nullptr;
-  const auto* target =
-      claims.Add({{1, 1}, "a.zul"}, {{false, sub}, RunClaims::Role::Target}, earlier);
-  const auto* walked = claims.Add({{1, 2}, "b"}, {{false, sub}, RunClaims::Role::Source}, earlier);
-  const auto* named =
-      claims.Add({{1, 3}, "einzeln"}, {{true, 1}, RunClaims::Role::Source}, earlier);
-  ASSERT_TRUE(target && walked && named);
-  EXPECT_EQ(claims.SourceOf(*target), "baum/sub/a");
-  EXPECT_EQ(claims.SourceOf(*walked), "baum/sub/b");
-  EXPECT_EQ(claims.SourceOf(*named), "einzeln");
-}
-
-// Claims and files being made, from many jobs at once.
-TEST(RunClaims, JobsClaimAndMakeAtOnce) {
-  const Options options;
-  RunClaims claims(options);
-  std::vector<std::thread> jobs;
-  std::atomic<int> refused{0};
-  for (uint32_t job = 0; job < 8; ++job) {
-    jobs.emplace_back([&, job] {
-      for (uint32_t i = 0; i < 500; ++i) {
-        const RunClaims::Entry* earlier = nullptr;
-        const auto* claim = claims.Add({{1, 1}, std::to_string(i)},
-                                       {{true, job}, RunClaims::Role::Target}, earlier);
-        if (claim == nullptr) ++refused;
-        const FileIdentity made{job, i};
-        claims.Making(made, claim);
-        EXPECT_TRUE(claims.MadeFor(made));
-        if (i % 2 == 0) claims.NotMaking(made);
-      }
-    });
-  }
-  for (auto& job : jobs) job.join();
-  EXPECT_EQ(refused, 7 * 500) << "each name claimed once";
-  EXPECT_FALSE(claims.MadeFor({0, 0}));
-  EXPECT_TRUE(claims.MadeFor({0, 1}));
 }
 
 // A folder's room goes back when its last holder lets it go, in whichever

@@ -78,7 +78,7 @@ e2e_wait_for "Verschlüsselung Beenden? j"
 e2e_keys n
 e2e_wait_gone "Verschlüsselung Beenden?"
 e2e_resize 40 10
-e2e_wait_for "Bitte das Terminal"
+e2e_wait_for "Sie das Terminal"
 e2e_resize 80 25
 e2e_wait_for "Unterbrechung mit beliebiger Taste"
 e2e_stop_run

@@ -5,8 +5,9 @@
 # catalogue has the language. glibc reads LANGUAGE only when the locale is
 # not C itself: LANGUAGE=de makes C.UTF-8 German, but not C. The reason
 # the C library gives for a failed call is its own, in the language it
-# takes from the same settings. Every German --help line fits in 80
-# columns.
+# takes from the same settings. An option stands in the language's own
+# quotation marks, and a count gives its noun the form it asks for. Every
+# German --help line fits in 80 columns.
 # Usage: test_messages_german.sh <path-to-domavex> <build-dir>
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -31,6 +32,12 @@ work=$E2E_WORKDIR/messages
 mkdir -p "$work"
 echo plain >"$work/a"
 echo earlier >"$work/a.zul"
+# Folders of one and of two targets there already.
+for name in one two/a two/b; do
+  mkdir -p "$work/$name"
+  echo plain >"$work/$name/a"
+  echo earlier >"$work/$name/a.zul"
+done
 in_work() { (cd "$work" && in_locale "$@" 2>&1); }
 
 zul_help() { in_locale "$1" "$zul" --help | head -1; }
@@ -45,6 +52,9 @@ zul_missing() {
   echo "${line/"$reason"/REASON}"
 }
 zul_info() { in_work "$1" "$zul" info a; }
+zul_quotes() { in_work "$1" "$zul" encrypt -x a | head -1; }
+zul_one_left() { in_work "$1" "$zul" encrypt -r one; }
+zul_two_left() { in_work "$1" "$zul" encrypt -r two; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
 de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-r] [-S ENDUNG] [-j N] [-f]"
@@ -59,6 +69,12 @@ de_zul_missing="zul: a: missing/a.zul kann nicht angelegt werden: REASON"
 en_zul_missing="zul: a: cannot create missing/a.zul: REASON"
 de_zul_info="a: keine zul-Datei: zu kurz für einen Header (80 Bytes)"
 en_zul_info="a: not a zul file: too short for a header (80 bytes)"
+de_zul_quotes="zul: unbekannte Option „-x“"
+en_zul_quotes="zul: unknown option '-x'"
+de_zul_one_left="zul: vorhandenes Ziel nicht überschrieben: 1 (-f überschreibt es, -v nennt es)"
+en_zul_one_left="zul: existing target left as it is: 1 (-f replaces it, -v names it)"
+de_zul_two_left="zul: vorhandene Ziele nicht überschrieben: 2 (-f überschreibt sie, -v nennt sie)"
+en_zul_two_left="zul: existing targets left as they are: 2 (-f replaces them, -v names them)"
 de_domavex_help="Aufruf: domavex [--help | --version]"
 en_domavex_help="Usage: domavex [--help | --version]"
 
@@ -77,13 +93,19 @@ cases=(
 )
 for case in "${cases[@]}"; do
   settings=${case%|*} language=${case#*|}
-  for message in zul_help zul_usage zul_usage_error zul_refusal zul_missing zul_info domavex_help; do
+  for message in zul_help zul_usage zul_usage_error zul_refusal zul_missing zul_info zul_quotes \
+    zul_one_left zul_two_left domavex_help; do
     expected_name=${language}_$message
     got=$($message "$settings")
     [ "$got" = "${!expected_name}" ] ||
       e2e_fail "$settings: $message is '$got', expected '${!expected_name}'"
   done
 done
+
+# Under Latin-1, which lacks „ and “, the C library writes the German
+# quotation marks as » and «.
+latin1=$(in_work LANG=de_DE.ISO-8859-1 "$zul" encrypt -x a | head -1 | iconv -f ISO-8859-1 -t UTF-8)
+[ "$latin1" = "zul: unbekannte Option »-x«" ] || e2e_fail "an option's quotes under Latin-1: '$latin1'"
 
 # A usage error stays one: the same status in every language.
 in_locale LANG=de_DE.UTF-8 "$zul" encrypt 2>/dev/null

@@ -5,7 +5,7 @@ e2e_init "$@"
 
 cases=(
   'LANG=C.UTF-8|Standard input is not a terminal. Please start domavex in a terminal, without redirecting its input.'
-  'LANG=C.UTF-8 LANGUAGE=de|Die Standardeingabe ist kein Terminal. Bitte domavex in einem Terminal starten, ohne die Eingabe umzuleiten.'
+  'LANG=C.UTF-8 LANGUAGE=de|Die Standardeingabe ist kein Terminal. Bitte starten Sie domavex in einem Terminal, ohne die Eingabe umzuleiten.'
 )
 for case in "${cases[@]}"; do
   settings=${case%%|*} line=${case#*|}

@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-NOTICE="Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern."
+NOTICE="Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."
 
 e2e_start tmux-256color 100 30
 e2e_wait_row 17 "WEITER MIT BELIEBIGER TASTE"

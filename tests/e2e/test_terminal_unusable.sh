@@ -15,13 +15,13 @@ only_the_shell_wrote() { [ "$(e2e_screen | grep -c .)" = 2 ]; }
 # The environment the program gets, the redirection, and the line.
 refusals=(
   '|>ausgabe.txt|Standard output is not a terminal. Please start domavex in a terminal, without redirecting its output.'
-  'LANGUAGE=de|>ausgabe.txt|Die Standardausgabe ist kein Terminal. Bitte domavex in einem Terminal starten, ohne die Ausgabe umzuleiten.'
+  'LANGUAGE=de|>ausgabe.txt|Die Standardausgabe ist kein Terminal. Bitte starten Sie domavex in einem Terminal, ohne die Ausgabe umzuleiten.'
   'TERM=dumb||The terminal type "dumb" cannot place the cursor (TERM). Please use a terminal with cursor addressing and set TERM to its type, for example xterm-256color.'
-  'TERM=dumb LANGUAGE=de||Der Terminaltyp „dumb“ kann den Cursor nicht setzen (TERM). Bitte ein Terminal mit Cursorsteuerung nehmen und TERM auf seinen Typ setzen, etwa xterm-256color.'
+  'TERM=dumb LANGUAGE=de||Der Terminaltyp „dumb“ kann den Cursor nicht setzen (TERM). Bitte verwenden Sie ein Terminal mit Cursorsteuerung und setzen Sie TERM auf seinen Typ, etwa xterm-256color.'
   'TERM=kein-solches-terminal||The terminal type "kein-solches-terminal" is unknown (TERM). Please set TERM to the terminal'"'"'s type, for example xterm-256color.'
-  'TERM=kein-solches-terminal LANGUAGE=de||Der Terminaltyp „kein-solches-terminal“ ist unbekannt (TERM). Bitte TERM auf den Typ des Terminals setzen, etwa xterm-256color.'
+  'TERM=kein-solches-terminal LANGUAGE=de||Der Terminaltyp „kein-solches-terminal“ ist unbekannt (TERM). Bitte setzen Sie TERM auf den Typ des Terminals, etwa xterm-256color.'
   'TERM=||The environment variable TERM is empty or not set. Please set TERM to the terminal'"'"'s type, for example xterm-256color.'
-  'TERM= LANGUAGE=de||Die Umgebungsvariable TERM ist leer oder nicht gesetzt. Bitte TERM auf den Typ des Terminals setzen, etwa xterm-256color.'
+  'TERM= LANGUAGE=de||Die Umgebungsvariable TERM ist leer oder nicht gesetzt. Bitte setzen Sie TERM auf den Typ des Terminals, etwa xterm-256color.'
 )
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r settings redirect line <<<"$refusal"

@@ -25,7 +25,7 @@ until e2e_screen_has "/s"; do
   head -c 262144 /dev/zero >&4
   blocks=$((blocks + 1))
 done
-e2e_row_has 1 "0 of 1 files, " || e2e_fail "the line shows '$(e2e_row 1)'"
+e2e_row_has 1 "0 of 1 file, " || e2e_fail "the line shows '$(e2e_row 1)'"
 exec 4>&- 3>&-
 e2e_expect_exit_zero "on the terminal"
 e2e_screen_lacks "MiB" || e2e_fail "the progress line stayed: '$(e2e_row 1)'"
@@ -42,7 +42,7 @@ exec 5<>narrow.fifo
 printf 'exec "%s" encrypt -o c.zul - <narrow.fifo\n' "$zul" >"$E2E_WORKDIR/.run.sh"
 e2e_launch tmux-256color 30 25 5>&-
 blocks=0
-until e2e_row_has 1 " of 1 files"; do
+until e2e_row_has 1 " of 1 file"; do
   [ "$blocks" -lt 4000 ] || e2e_fail "no progress line at 30 columns after $blocks blocks"
   head -c 262144 /dev/zero >&5
   blocks=$((blocks + 1))
@@ -50,7 +50,7 @@ done
 # A few more redraws, a quarter of a second apart.
 end=$((SECONDS + 2))
 while [ "$SECONDS" -lt "$end" ]; do head -c 262144 /dev/zero >&5; done
-e2e_row_has 1 "0 of 1 files" || e2e_fail "at 30 columns the line shows '$(e2e_row 1)'"
+e2e_row_has 1 "0 of 1 file" || e2e_fail "at 30 columns the line shows '$(e2e_row 1)'"
 [ -z "$(e2e_screen | sed 1d | tr -d ' \n')" ] ||
   e2e_fail "at 30 columns the redraws left lines behind: $(e2e_screen)"
 exec 5>&-

@@ -2,6 +2,7 @@
 
 #include <libintl.h>
 
+#include <climits>
 #include <clocale>
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,22 @@ void SetUpMessages() {
 const char* Translated(const char* english) {
   // The empty text's "translation" is the catalogue's header.
   return english[0] == '\0' ? english : gettext(english);
+}
+
+const char* TranslatedCount(const char* one, const char* other, uint64_t n) {
+  // ngettext takes an unsigned long. Where that is narrower than a count,
+  // a count past it keeps its last six digits, all that a language's rule
+  // for its forms looks at.
+  if constexpr (sizeof(unsigned long) < sizeof(n)) {
+    if (n > ULONG_MAX) n = n % 1000000 + 1000000;
+  }
+  return ngettext(one, other, static_cast<unsigned long>(n));
+}
+
+std::string InQuotes(std::string_view text) {
+  // TRANSLATORS: the quotation marks around an option or a value in a
+  // message, as in "unknown option '-x'"; in German „%s“.
+  return TranslatedFormat("'%s'", text);
 }
 
 std::string FilledIn(std::string_view format, std::span<const std::string_view> values) {

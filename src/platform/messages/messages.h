@@ -3,10 +3,12 @@
 // of the program's own tree holds for the language the locale asks for.
 // A text is marked for the catalogue by being the literal argument of
 // Translated or TranslatedFormat (or of ForTranslation, for a constant),
-// which the build's xgettext extracts.
+// and a text with a count by being the first two of TranslatedCount or
+// TranslatedCountFormat, which the build's xgettext extracts.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,5 +46,22 @@ std::string TranslatedFormat(const char* english, const Values&... values) {
   const std::array<std::string_view, sizeof...(Values)> list{std::string_view(values)...};
   return FilledIn(Translated(english), list);
 }
+
+// The form of a text that the count n asks for in the user's language: one
+// and other in English ("1 file", "2 files"); a language with other forms
+// has them in its catalogue.
+const char* TranslatedCount(const char* one, const char* other, uint64_t n);
+
+// The form for n of a text with a count, filled in with values.
+template <typename... Values>
+std::string TranslatedCountFormat(const char* one, const char* other, uint64_t n,
+                                  const Values&... values) {
+  const std::array<std::string_view, sizeof...(Values)> list{std::string_view(values)...};
+  return FilledIn(TranslatedCount(one, other, n), list);
+}
+
+// text between the quotation marks of the user's language, for an option
+// or a value within a message: '-x' in English, „-x“ in German.
+std::string InQuotes(std::string_view text);
 
 }  // namespace domavex

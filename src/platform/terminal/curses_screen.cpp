@@ -213,7 +213,7 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
 
 void CursesScreen::ShowSizeNotice() {
   static constexpr std::string_view kNotice =
-      "Bitte das Terminal auf mindestens 80 x 25 Zeichen vergrößern."_cp;
+      "Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."_cp;
   erase();
   const int width = std::min(COLS, kScreenColumns);
   int row = 0;

@@ -100,5 +100,41 @@ TEST_F(GermanUser, TheBuildFoldersCatalogueTranslatesAndTheEmptyTextStaysEmpty) 
   EXPECT_STREQ(Translated(""), "");
 }
 
+// Where a number meets a noun, the number chooses the noun's form; an
+// option or a value stands between the language's own quotation marks.
+// English under the C locale, where the catalogue is not asked.
+TEST_F(GermanUser, CountsChooseTheirFormsAndValuesTheirQuotationMarks) {
+  const fs::path catalogues = fs::path(DOMAVEX_BUILD_DIR) / "locale";
+  if (!fs::exists(catalogues / "de/LC_MESSAGES/domavex.mo")) {
+    GTEST_SKIP() << "no catalogue in the build folder (built without msgfmt)";
+  }
+  SetUpMessages();
+  bindtextdomain(kMessageDomain, catalogues.c_str());
+  struct Case {
+    const char* messages;  // the locale of LC_MESSAGES
+    uint64_t files;
+    std::string line;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", 0, "0 von 0 Dateien", "„-x“"},
+      {"de_DE.UTF-8", 1, "0 von 1 Datei", "„-x“"},
+      {"de_DE.UTF-8", 2, "0 von 2 Dateien", "„-x“"},
+      {"de_DE.UTF-8", 21, "0 von 21 Dateien", "„-x“"},
+      {"C", 0, "0 of 0 files", "'-x'"},
+      {"C", 1, "0 of 1 file", "'-x'"},
+      {"C", 2, "0 of 2 files", "'-x'"},
+      {"C", 21, "0 of 21 files", "'-x'"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(std::setlocale(LC_MESSAGES, c.messages), nullptr) << c.messages;
+    EXPECT_EQ(TranslatedCountFormat("%s of %s file", "%s of %s files", c.files, "0",
+                                    std::to_string(c.files)),
+              c.line)
+        << c.messages << " " << c.files;
+    EXPECT_EQ(InQuotes("-x"), c.quoted) << c.messages;
+  }
+}
+
 }  // namespace
 }  // namespace domavex
