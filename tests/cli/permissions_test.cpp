@@ -111,6 +111,7 @@ TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
 // readable than the source.
 TEST(TargetModes, ANewTargetGetsItsSourcesOwnerWhereTheSystemAllows) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as another user needs setpriv";
   struct Case {
     const char* what;
     std::vector<std::string> args;
