@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files/program_exit.h"
 #include "platform/files/program_location.h"
 #include "ui/ui.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 namespace domavex {
 

@@ -4,7 +4,7 @@
 
 #include "format/cipher.h"
 #include "format/coding_type.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "run/progress_marker.h"
 #include "run/run_window.h"
 #include "ui/ui.h"

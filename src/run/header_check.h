@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "format/header.h"
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 #include "run/form_values.h"
 
 namespace domavex {

@@ -2,7 +2,7 @@
 
 #include "format/coding_type.h"
 #include "platform/files/file_permissions.h"
-#include "platform/files/program_exit.h"
+#include "platform/terminal/terminal_device.h"
 #include "run/conversion.h"
 #include "session/coding_types.h"
 #include "session/field_loop.h"

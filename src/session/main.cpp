@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "platform/files/files.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "platform/messages/messages.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/locale_setup.h"
 #include "platform/terminal/terminal_check.h"
+#include "platform/terminal/terminal_device.h"
 #include "session/command_line.h"
 #include "session/program.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "help/help_file.h"
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 #include "run/conversion.h"
 #include "session/coding_types.h"
 #include "ui/ui.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 namespace domavex {
 namespace {

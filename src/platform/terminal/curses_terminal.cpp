@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/files/program_exit.h"
 #include "platform/terminal/curses_screen.h"
 
 namespace domavex {

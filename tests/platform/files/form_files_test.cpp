@@ -1,4 +1,4 @@
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <future>
 
 #include "platform/files/file_permissions.h"
-#include "platform/files/program_exit.h"
 #include "support/other_terminal.h"
 #include "support/temp_folder.h"
 
