@@ -11,6 +11,7 @@
 
 #include "platform/files/file_kinds.h"
 #include "platform/files/file_permissions.h"
+#include "platform/text/utf8.h"
 
 namespace domavex {
 

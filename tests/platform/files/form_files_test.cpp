@@ -252,6 +252,8 @@ TEST(Files, NamesFromTheFolderAreTakenOnlyWhereTheyComeBackTheSame) {
       {"a\xFF"
        "b",
        std::nullopt},                    // not UTF-8
+      {"\xC1\x81", std::nullopt},        // an overlong "A": as "A" it names another file
+      {"\xE0\x83\x84", std::nullopt},    // an overlong "Ä"
       {"\u2302", std::nullopt},          // the glyph of byte 0x7F, not a character of the file name
       {"\u263A", std::nullopt},          // the glyph of byte 0x01
       {"tab\there", Text("tab\there")},  // the folder listing leaves such names out
