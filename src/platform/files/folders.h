@@ -1,8 +1,9 @@
-// Folders as zul walks and mirrors them: each opened relative to the one
-// it lies in and never through a link, so that no component of a path is
-// looked up twice or swapped for a link meanwhile, and a tree of any depth
-// is walked without a path as long as it. Listed whole; made with the
-// mode given. Failures are error numbers, as in the descriptor core.
+// Folders as zul walks and mirrors them, and as the form lists one to
+// complete a name: each opened relative to the one it lies in and never
+// through a link, so that no component of a path is looked up twice or
+// swapped for a link meanwhile, and a tree of any depth is walked without a
+// path as long as it. Listed whole; made with the mode given. Failures are
+// error numbers, as in the descriptor core.
 #pragma once
 
 #include <cstdint>
