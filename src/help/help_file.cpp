@@ -101,9 +101,9 @@ bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result) 
 
 std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
   std::vector<std::string> candidates = {kHelpFileName};
-  if (programDirectory.empty()) return candidates;
-  candidates.push_back(programDirectory + "/" + kHelpFileName);
-  candidates.push_back(programDirectory + "/" DOMAVEX_DATA_FROM_BINDIR "/" + kHelpFileName);
+  const auto shipped = ShippedPlaces(programDirectory, kHelpFileName,
+                                     std::string(DOMAVEX_DATA_FROM_BINDIR "/") + kHelpFileName);
+  candidates.insert(candidates.end(), shipped.begin(), shipped.end());
   return candidates;
 }
 
