@@ -145,6 +145,13 @@ bool ReadHelpLine(HelpState& help) {
   return true;
 }
 
+namespace {
+
+// True when helpLine holds the key line. The watched form ends early when a
+// key is waiting; both forms give up when the file cannot be read, and the
+// plain form also after its second return to the start. The watched
+// form's reminder of a long search (beep and message) comes after every
+// sixth return to the start, at most once in two seconds.
 bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched) {
   const Text key = HelpKey(topic, field, page);
   int plainWraps = 0;
@@ -166,6 +173,8 @@ bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool w
     ReadHelpLine(help);
   }
 }
+
+}  // namespace
 
 void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker) {
   const bool found = SeekHelpKey(ui, help, topic, field, page, true);

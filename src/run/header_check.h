@@ -17,7 +17,6 @@ struct HeaderState {
   int16_t headerVersion = 0;
   Text headerCodingType;
   Text codingDigitText;
-  uint8_t codingDigitValue = 0;
 };
 
 void BuildHeader(HeaderState& header, const FormValues& form);
