@@ -18,7 +18,7 @@ bool HasControlCharacter(std::string_view name) {
 // Followed through links, so that a link to a folder completes as one.
 bool IsFolder(const Folder& folder, const TreeEntry& entry) {
   if (entry.kind != FileKind::Link) return entry.kind == FileKind::Directory;
-  const auto status = StatusAt(folder.Descriptor(), entry.name, true);
+  const auto status = StatusAt(folder.Fd(), entry.name, true);
   return status && status->IsDirectory();
 }
 

@@ -26,7 +26,8 @@ class Folder {
   Folder(Folder&&) noexcept = default;
   Folder& operator=(Folder&&) noexcept = default;
 
-  int Descriptor() const { return fd_.Get(); }
+  // The open folder's descriptor, for the calls that work in it.
+  int Fd() const { return fd_.Get(); }
   // As it was when it was opened.
   const FileStatus& Status() const { return status_; }
 
@@ -63,7 +64,7 @@ class Folder {
 
  private:
   int Adopt(int fd);
-  domavex::Descriptor fd_;
+  Descriptor fd_;
   FileStatus status_;
 };
 

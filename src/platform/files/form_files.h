@@ -129,10 +129,11 @@ class OutputFile {
 
   void Create(const Text& name, uint32_t permissions);
   void Write(const uint8_t* bytes, size_t count);
-  // The free end of the block buffer, to be filled in place (no copy);
-  // Commit takes count bytes of it and writes the block once it is full,
-  // so whole blocks go out at offsets that are multiples of kBlockSize.
-  uint8_t* FreeSpace() { return block_.data() + used_; }
+  // Where the block buffer's free part begins, Room bytes long, to be
+  // filled in place (no copy); Commit takes count bytes of it and writes
+  // the block once it is full, so whole blocks go out at offsets that are
+  // multiples of kBlockSize.
+  uint8_t* FirstFreeByte() { return block_.data() + used_; }
   size_t Room() const { return fd_.IsOpen() ? kBlockSize - used_ : 0; }
   // Gives the number of these bytes that the target has taken: all of
   // them, unless a waiting target's wait gave up.

@@ -145,7 +145,7 @@ TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   size_t done = 80;
   while (done < data.size()) {
     const size_t take = std::min({file.Room(), data.size() - done, size_t{300'000}});
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, file.FreeSpace());
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, file.FirstFreeByte());
     file.Commit(take);
     done += take;
   }
@@ -370,7 +370,7 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
   const Bytes header(80, 0x5A);
   file.Write(header.data(), header.size());
   const Bytes data = test::RandomBytes(file.Room(), 15);
-  std::copy(data.begin(), data.end(), file.FreeSpace());
+  std::copy(data.begin(), data.end(), file.FirstFreeByte());
   const size_t taken = file.Commit(data.size());
   ASSERT_EQ(wait.asked.size(), 1u);
   EXPECT_TRUE(wait.asked[0].forWriting);
