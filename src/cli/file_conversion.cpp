@@ -61,7 +61,7 @@ Plan PlanEncryption(const Options& options) {
 }
 
 int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
-  return folder ? folder->Descriptor() : kWorkingFolder;
+  return folder ? folder->Fd() : kWorkingFolder;
 }
 
 // A failed step of the target names the target and what was being done:
