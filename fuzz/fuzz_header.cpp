@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "run/header_check.h"
 #include "ui/ui.h"

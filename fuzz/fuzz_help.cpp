@@ -10,7 +10,7 @@
 
 #include "fuzz_support.h"
 #include "help/help_viewer.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "ui/ui.h"
 

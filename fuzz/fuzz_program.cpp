@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "platform/terminal/terminal_device.h"
 #include "session/program.h"
 #include "ui/windows.h"
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

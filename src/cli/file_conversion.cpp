@@ -62,7 +62,7 @@ Plan PlanEncryption(const Options& options) {
 }
 
 int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
-  return folder ? folder->Descriptor() : kWorkingFolder;
+  return folder ? folder->Fd() : kWorkingFolder;
 }
 
 template <typename Step>

@@ -4,15 +4,12 @@
 
 #include "cli/target_names.h"
 #include "platform/messages/messages.h"
+#include "platform/text/utf8.h"
 
 namespace domavex::cli {
 namespace {
 
 uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
-
-bool Continues(std::string_view text, size_t at) {
-  return at < text.size() && (ByteAt(text, at) & 0xC0) == 0x80;
-}
 
 // How many bytes the character at the start of text takes when it is
 // printable: 0 for a control character (C0, DEL or C1) or bytes that are
@@ -20,21 +17,8 @@ bool Continues(std::string_view text, size_t at) {
 size_t PrintableLength(std::string_view text, size_t at) {
   const uint8_t lead = ByteAt(text, at);
   if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  for (size_t i = 1; i < length; ++i) {
-    if (!Continues(text, at + i)) return 0;
-  }
-  if (length == 0) return 0;
-  const uint8_t next = ByteAt(text, at + 1);
-  if (lead == 0xC2 && next < 0xA0) return 0;   // C1 controls
-  if (lead == 0xE0 && next < 0xA0) return 0;   // overlong
-  if (lead == 0xED && next >= 0xA0) return 0;  // surrogates
-  if (lead == 0xF0 && next < 0x90) return 0;   // overlong
-  if (lead == 0xF4 && next >= 0x90) return 0;  // past U+10FFFF
+  const size_t length = Utf8SequenceAt(text, at);
+  if (lead == 0xC2 && length == 2 && ByteAt(text, at + 1) < 0xA0) return 0;  // C1 controls
   return length;
 }
 

@@ -228,8 +228,8 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     if (!name.empty()) {
       auto mirror = NewFolder();
       if (!mirror) return false;
-      if (auto failure = MakeMirror(mirror_->Descriptor(), name, mirrorRoot_, *source_, number,
-                                    *mirror, mirrorMade_)) {
+      if (auto failure = MakeMirror(mirror_->Fd(), name, mirrorRoot_, *source_, number, *mirror,
+                                    mirrorMade_)) {
         return GiveFailure(file, path, std::move(*failure));
       }
       mirror_ = std::move(mirror);
@@ -285,7 +285,7 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
   for (const TreeEntry& entry : entries) {
     bool going = true;
     if (entry.kind == FileKind::Directory) {
-      const auto status = StatusAt(source_->Descriptor(), entry.name, false);
+      const auto status = StatusAt(source_->Fd(), entry.name, false);
       if (!status || !targetFolders_.contains(status->identity)) {
         subfolders.push_back(entry.name);
       } else {
@@ -347,7 +347,7 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
     // Nothing is looked up in a folder the run made, so the name is
     // measured here rather than when the converted file takes it.
     if (mirrorMade_) {
-      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Descriptor());
+      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Fd());
       if (task.targetName.size() > *mirrorLongest_) {
         throw CannotCreate(task.targetShown, ENAMETOOLONG);
       }
@@ -369,7 +369,7 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   const std::string shown = Joined(sourceShown_, name);
   auto child = NewFolder();
   if (!child) return false;
-  if (const int error = child->Open(source_->Descriptor(), name, false)) {
+  if (const int error = child->Open(source_->Fd(), name, false)) {
     // Made a link since it was listed: a link is not followed.
     if (error == ELOOP) return GiveNote(file, SkippedLine(shown, FileKind::Link));
     return GiveFailure(file, shown, {ErrorText(error)});
@@ -387,8 +387,8 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   if (!Beside()) {
     auto newMirror = NewFolder();
     if (!newMirror) return false;
-    if (auto failure = MakeMirror(mirror_->Descriptor(), name, targetShown, *child, number,
-                                  *newMirror, made)) {
+    if (auto failure =
+            MakeMirror(mirror_->Fd(), name, targetShown, *child, number, *newMirror, made)) {
       return GiveFailure(file, shown, std::move(*failure));
     }
     mirror = std::move(newMirror);
@@ -484,7 +484,7 @@ void TreeWalk::FinishFolders() {
     int error = folder.Open(kWorkingFolder, mode->mirror, true);
     for (size_t i = 1; error == 0 && i < chain.size(); ++i) {
       Folder inner;
-      error = inner.Open(folder.Descriptor(), chain[i], false);
+      error = inner.Open(folder.Fd(), chain[i], false);
       folder = std::move(inner);
       shown = Joined(shown, chain[i]);
     }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files/program_exit.h"
 #include "platform/files/program_location.h"
 #include "ui/ui.h"
 
@@ -102,9 +101,9 @@ bool OpenHelpFileAt(HelpState& help, const std::string& path, IoResult& result) 
 
 std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
   std::vector<std::string> candidates = {kHelpFileName};
-  if (programDirectory.empty()) return candidates;
-  candidates.push_back(programDirectory + "/" + kHelpFileName);
-  candidates.push_back(programDirectory + "/" DOMAVEX_DATA_FROM_BINDIR "/" + kHelpFileName);
+  const auto shipped = ShippedPlaces(programDirectory, kHelpFileName,
+                                     std::string(DOMAVEX_DATA_FROM_BINDIR "/") + kHelpFileName);
+  candidates.insert(candidates.end(), shipped.begin(), shipped.end());
   return candidates;
 }
 
@@ -146,6 +145,13 @@ bool ReadHelpLine(HelpState& help) {
   return true;
 }
 
+namespace {
+
+// True when helpLine holds the key line. The watched form ends early when a
+// key is waiting; both forms give up when the file cannot be read, and the
+// plain form also after its second return to the start. The watched
+// form's reminder of a long search (beep and message) comes after every
+// sixth return to the start, at most once in two seconds.
 bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched) {
   const Text key = HelpKey(topic, field, page);
   int plainWraps = 0;
@@ -167,6 +173,8 @@ bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool w
     ReadHelpLine(help);
   }
 }
+
+}  // namespace
 
 void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker) {
   const bool found = SeekHelpKey(ui, help, topic, field, page, true);

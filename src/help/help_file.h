@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 namespace domavex {
 
@@ -60,12 +60,6 @@ Text HelpKey(int topic, int field, int page);
 // is not open or cannot be read; helpLine is then empty. A length byte
 // above 80 counts as 80.
 bool ReadHelpLine(HelpState& help);
-// True when helpLine holds the key line. The watched form ends early when a
-// key is waiting; both forms give up when the file cannot be read, and the
-// plain form also after its second return to the start. The watched
-// form's reminder of a long search (beep and message) comes after every
-// sixth return to the start, at most once in two seconds.
-bool SeekHelpKey(Ui& ui, HelpState& help, int topic, int field, int page, bool watched);
 void FindHelpPage(Ui& ui, HelpState& help, int topic, int field, int page, int16_t& marker);
 void PrintHelpPage(Ui& ui, HelpState& help, int topic, int field, int page);
 

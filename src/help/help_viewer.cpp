@@ -36,6 +36,21 @@ void LookUp(Ui& ui, HelpState& help, int topic, int field) {
   ui.console.RestoreWindowState(current);
 }
 
+void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field, int page,
+                  int16_t marker) {
+  Text title = " ";
+  title.append(PagingLegend(marker)).append(" ").append(std::to_string(page));
+  title.append("/").append(help.pageCountText);
+  PushWindow(ui, window.left, window.top, window.left + window.width - 1,
+             window.top + window.height - 1, title, kTitleAttribute, kFrameAttribute);
+  Console& console = ui.console;
+  console.textAttribute = 15;
+  console.SetBackground(2);
+  console.ClearWindow();
+  console.SetTextColour(14);
+  PrintHelpPage(ui, help, topic, field, page);
+}
+
 struct PageWindow {
   HelpWindow window;
   int topic, field;
@@ -119,21 +134,6 @@ uint8_t ReadPagingKey(Ui& ui) {
     default:
       return 0;
   }
-}
-
-void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field, int page,
-                  int16_t marker) {
-  Text title = " ";
-  title.append(PagingLegend(marker)).append(" ").append(std::to_string(page));
-  title.append("/").append(help.pageCountText);
-  PushWindow(ui, window.left, window.top, window.left + window.width - 1,
-             window.top + window.height - 1, title, kTitleAttribute, kFrameAttribute);
-  Console& console = ui.console;
-  console.textAttribute = 15;
-  console.SetBackground(2);
-  console.ClearWindow();
-  console.SetTextColour(14);
-  PrintHelpPage(ui, help, topic, field, page);
 }
 
 void ShowHelp(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field) {

@@ -25,8 +25,6 @@ inline constexpr HelpWindow kInfoWindow = {68, 19, 7, 5};
 
 std::string_view PagingLegend(int16_t marker);
 uint8_t ReadPagingKey(Ui& ui);
-void OpenHelpPage(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field, int page,
-                  int16_t marker);
 // Afterwards ui.keyState is Accept and the text colours are white on blue.
 void ShowHelp(Ui& ui, HelpState& help, const HelpWindow& window, int topic, int field);
 void ShowFieldHelp(Ui& ui, HelpState& help, int field);

@@ -4,7 +4,7 @@
 
 #include "format/cipher.h"
 #include "format/coding_type.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "run/progress_marker.h"
 #include "run/run_window.h"
 #include "ui/ui.h"
@@ -118,7 +118,7 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
   CountConverted(ui, run, 0);  // an empty source shows its count too
   for (;;) {
     const uint64_t start = ui.console.NowMilliseconds();
-    uint8_t* block = target.FreeSpace();
+    uint8_t* block = target.FirstFreeByte();
     const size_t wanted = std::min(target.Room(), pacer.Next());
     const size_t got = source.Read(block, wanted);
     if (got == 0) return;

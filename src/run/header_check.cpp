@@ -43,7 +43,6 @@ void TakeFields(const HeaderBytes& bytes, HeaderState& header, FormValues& form)
 void BuildHeader(HeaderState& header, const FormValues& form) {
   FillHeader(header.fileHeader, form.decryptionMethod != kAutomatic, form.codingType);
   header.codingDigitText = form.codingType.size() > 1 ? form.codingType.substr(1, 1) : Text();
-  header.codingDigitValue = CodingDigitValue(form.codingType);
 }
 
 void WriteHeader(OutputFile& file, const HeaderBytes& header) {

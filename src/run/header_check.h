@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "format/header.h"
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 #include "run/form_values.h"
 
 namespace domavex {
@@ -17,7 +17,6 @@ struct HeaderState {
   int16_t headerVersion = 0;
   Text headerCodingType;
   Text codingDigitText;
-  uint8_t codingDigitValue = 0;
 };
 
 void BuildHeader(HeaderState& header, const FormValues& form);

@@ -2,7 +2,7 @@
 
 #include "format/coding_type.h"
 #include "platform/files/file_permissions.h"
-#include "platform/files/program_exit.h"
+#include "platform/terminal/terminal_device.h"
 #include "run/conversion.h"
 #include "session/coding_types.h"
 #include "session/field_loop.h"
@@ -84,6 +84,35 @@ void ChooseCipherVariant(Conversion& c) {
   c.form.cipherVariant = SelectCipherVariant(c.form.cipherVariant, chosen);
 }
 
+void DrawMethodPage(Program& program) {
+  Ui& ui = program.ui;
+  WriteAt(ui, 3, 1, "Wählen Sie das Verschlüsselungsverfahren aus:"_cp);
+  WriteAt(ui, 52, 1, program.conversion.form.decryptionMethod);
+  WriteAt(ui, 3, 3, "A = automatische Entschlüsselung bei Dekodierung,"_cp);
+  WriteAt(ui, 3, 4, "D = direkte Eingabe des Verfahrens zur Entschlüsselung"_cp);
+}
+
+void DrawCodingTypePage(Program& program) {
+  Ui& ui = program.ui;
+  WriteAt(ui, 3, 1, "Wählen Sie die Kodierungsart aus:"_cp);
+  WriteAt(ui, 52, 1, program.conversion.form.codingType);
+  WriteAt(ui, 3, 2, "Im Hilfetext oder mit PF4 finden");
+  WriteAt(ui, 3, 3, "Sie dazu genauere Informationen");
+}
+
+void ShowAllowedCodingTypes(Program& program) {
+  Ui& ui = program.ui;
+  if (ui.keyState != KeyState::ListCodes) Beep(ui);
+  OpenWindow(ui, 10, 3, 74, 11, 15, 4, "Erlaubte Kodierungsarten");
+  const auto& allowed = program.form.allowedCodingTypes;
+  for (size_t i = 0; i < allowed.size(); ++i) {
+    if (!allowed[i].empty()) WriteAt(ui, 3 * static_cast<int>(i + 1), 0, allowed[i]);
+  }
+  WaitForKey(ui);
+  CloseWindow(ui);
+  ui.keyState = KeyState::Accept;
+}
+
 }  // namespace
 
 void MethodPage(Program& program) {
@@ -106,14 +135,6 @@ void MethodPage(Program& program) {
                              },
                          .refuse = [&] { ShowOnlyInputAllowed(ui, kAutomatic, kDirectEntry); }});
   if (IsBackRequest(ui.keyState) || IsEndRequest(ui.keyState)) CloseWindow(ui);
-}
-
-void DrawMethodPage(Program& program) {
-  Ui& ui = program.ui;
-  WriteAt(ui, 3, 1, "Wählen Sie das Verschlüsselungsverfahren aus:"_cp);
-  WriteAt(ui, 52, 1, program.conversion.form.decryptionMethod);
-  WriteAt(ui, 3, 3, "A = automatische Entschlüsselung bei Dekodierung,"_cp);
-  WriteAt(ui, 3, 4, "D = direkte Eingabe des Verfahrens zur Entschlüsselung"_cp);
 }
 
 void CodingTypePage(Program& program) {
@@ -145,27 +166,6 @@ void CodingTypePage(Program& program) {
   CloseWindow(ui);
   CloseWindow(ui);
   ChooseCipherVariant(c);
-}
-
-void DrawCodingTypePage(Program& program) {
-  Ui& ui = program.ui;
-  WriteAt(ui, 3, 1, "Wählen Sie die Kodierungsart aus:"_cp);
-  WriteAt(ui, 52, 1, program.conversion.form.codingType);
-  WriteAt(ui, 3, 2, "Im Hilfetext oder mit PF4 finden");
-  WriteAt(ui, 3, 3, "Sie dazu genauere Informationen");
-}
-
-void ShowAllowedCodingTypes(Program& program) {
-  Ui& ui = program.ui;
-  if (ui.keyState != KeyState::ListCodes) Beep(ui);
-  OpenWindow(ui, 10, 3, 74, 11, 15, 4, "Erlaubte Kodierungsarten");
-  const auto& allowed = program.form.allowedCodingTypes;
-  for (size_t i = 0; i < allowed.size(); ++i) {
-    if (!allowed[i].empty()) WriteAt(ui, 3 * static_cast<int>(i + 1), 0, allowed[i]);
-  }
-  WaitForKey(ui);
-  CloseWindow(ui);
-  ui.keyState = KeyState::Accept;
 }
 
 }  // namespace domavex

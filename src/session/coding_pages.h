@@ -7,9 +7,6 @@ namespace domavex {
 struct Program;
 
 void MethodPage(Program& program);
-void DrawMethodPage(Program& program);
 void CodingTypePage(Program& program);
-void DrawCodingTypePage(Program& program);
-void ShowAllowedCodingTypes(Program& program);
 
 }  // namespace domavex

@@ -1,6 +1,8 @@
 #include "session/command_line.h"
 
 #include <cstdio>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/messages/messages.h"
@@ -29,8 +31,13 @@ constexpr const char* kUsage = ForTranslation(
 // Nothing in it to translate: the same in every language.
 constexpr std::string_view kVersion = "domavex " DOMAVEX_VERSION "\n";
 
-}  // namespace
+struct CommandLineAnswer {
+  std::string text;  // for standard output
+  int exitCode = 0;
+};
 
+// The answer to the first --help or --version among the arguments (the
+// program's name left out); nothing when neither is given.
 std::optional<CommandLineAnswer> AnswerFor(std::span<const char* const> arguments) {
   for (const char* argument : arguments) {
     const std::string_view option = argument;
@@ -39,6 +46,8 @@ std::optional<CommandLineAnswer> AnswerFor(std::span<const char* const> argument
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
   if (argc < 1) return std::nullopt;

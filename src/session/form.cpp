@@ -52,6 +52,10 @@ void CountWrongEntriesFor(FormState& form, const std::optional<FileIdentity>& fi
   form.wrongCodingEntries = 0;
 }
 
+void GetFileSize(Program& program, const Text& name) {
+  if (const auto size = FileSizeOf(name)) program.conversion.form.sourceFileSize = *size;
+}
+
 // Decrypting: the encrypted file must open and carry a valid header.
 bool EncryptedFileUsable(Program& program) {
   Conversion& c = program.conversion;
@@ -63,60 +67,6 @@ bool EncryptedFileUsable(Program& program) {
   file.Close();
   GetFileSize(program, c.form.cipherFileName);
   return valid;
-}
-
-}  // namespace
-
-void RunForm(Program& program) {
-  program.form.formPage = 1;
-  program.conversion.form.plainFileName.clear();
-  program.conversion.form.cipherFileName.clear();
-  if (program.form.drawFirstPage) DrawModePage(program);
-  do {
-    FormStep(program);
-    program.form.formPage = NextPage(program, 1);
-  } while (program.form.formPage <= 6 && !IsEndRequest(program.ui.keyState));
-}
-
-void FormStep(Program& program) {
-  switch (program.form.formPage) {
-    case 1:
-      return ModePage(program);
-    case 2:
-      return PlainNamePage(program);
-    case 3:
-      return CipherNamePage(program);
-    case 4:
-      return MethodPage(program);
-    case 5:
-      return CodingTypePage(program);
-    case 6:
-      return RunConversion(program.ui, program.conversion);
-    default:
-      return;
-  }
-}
-
-int16_t NextPage(const Program& program, int16_t firstPage) {
-  const int16_t page = program.form.formPage;
-  switch (program.ui.keyState) {
-    case KeyState::Accept:
-    case KeyState::Next:
-    case KeyState::Help:
-    case KeyState::ListCodes:
-    case KeyState::PrinterSelect:
-    case KeyState::Info:
-      return static_cast<int16_t>(page + 1);
-    case KeyState::Back:
-      return page > firstPage ? static_cast<int16_t>(page - 1) : int16_t{99};
-    default:
-      return page;
-  }
-}
-
-void HelpStep(Program& program, int field) {
-  if (IsHelpRequest(program.ui.keyState)) ShowFieldHelp(program.ui, program.help, field);
-  if (program.ui.keyState == KeyState::Info) ShowProgramInfo(program.ui, program.help);
 }
 
 void DrawModePage(Program& program) {
@@ -208,6 +158,60 @@ void CipherNamePage(Program& program) {
     --program.form.formPage;
 }
 
+void FormStep(Program& program) {
+  switch (program.form.formPage) {
+    case 1:
+      return ModePage(program);
+    case 2:
+      return PlainNamePage(program);
+    case 3:
+      return CipherNamePage(program);
+    case 4:
+      return MethodPage(program);
+    case 5:
+      return CodingTypePage(program);
+    case 6:
+      return RunConversion(program.ui, program.conversion);
+    default:
+      return;
+  }
+}
+
+int16_t NextPage(const Program& program, int16_t firstPage) {
+  const int16_t page = program.form.formPage;
+  switch (program.ui.keyState) {
+    case KeyState::Accept:
+    case KeyState::Next:
+    case KeyState::Help:
+    case KeyState::ListCodes:
+    case KeyState::PrinterSelect:
+    case KeyState::Info:
+      return static_cast<int16_t>(page + 1);
+    case KeyState::Back:
+      return page > firstPage ? static_cast<int16_t>(page - 1) : int16_t{99};
+    default:
+      return page;
+  }
+}
+
+}  // namespace
+
+void RunForm(Program& program) {
+  program.form.formPage = 1;
+  program.conversion.form.plainFileName.clear();
+  program.conversion.form.cipherFileName.clear();
+  if (program.form.drawFirstPage) DrawModePage(program);
+  do {
+    FormStep(program);
+    program.form.formPage = NextPage(program, 1);
+  } while (program.form.formPage <= 6 && !IsEndRequest(program.ui.keyState));
+}
+
+void HelpStep(Program& program, int field) {
+  if (IsHelpRequest(program.ui.keyState)) ShowFieldHelp(program.ui, program.help, field);
+  if (program.ui.keyState == KeyState::Info) ShowProgramInfo(program.ui, program.help);
+}
+
 bool CheckOpenResult(Program& program, const Text& name) {
   const int code = program.ioResult.Take();
   if (code == 0) return false;
@@ -223,10 +227,6 @@ bool CheckOpenResult(Program& program, const Text& name) {
   ShowStopBox(program.ui, {opening, "Datei ist entweder nicht vorhanden oder defekt.", result},
               nameRow);
   return true;
-}
-
-void GetFileSize(Program& program, const Text& name) {
-  if (const auto size = FileSizeOf(name)) program.conversion.form.sourceFileSize = *size;
 }
 
 }  // namespace domavex

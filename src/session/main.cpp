@@ -7,17 +7,24 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
-#include "platform/files/files.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
 #include "platform/messages/messages.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/locale_setup.h"
 #include "platform/terminal/terminal_check.h"
+#include "platform/terminal/terminal_device.h"
 #include "session/command_line.h"
 #include "session/program.h"
 
 namespace {
+
+using domavex::operator""_cp;
+
+// Shown while the terminal is smaller than the form's 80 x 25 cells.
+constexpr std::string_view kSizeNotice =
+    "Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."_cp;
 
 // One line that says what is wrong with the terminal and what to do.
 std::string RefusalText(domavex::TerminalProblem problem) {
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
   if (const auto problem = domavex::TerminalRefusal()) return Refuse(*problem);
   const domavex::GlyphTable glyphs = domavex::SetUpLocale();
   try {
-    domavex::CursesTerminal terminal(glyphs);
+    domavex::CursesTerminal terminal(glyphs, std::string(kSizeNotice));
     return Run(terminal);
   } catch (const domavex::TerminalUnusable& unusable) {
     // The terminal is already restored: its destructor ran on the way here.

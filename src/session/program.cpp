@@ -47,8 +47,6 @@ void ActOnFormEnd(Program& program, int16_t& sessionPage) {
   }
 }
 
-}  // namespace
-
 void ResetFormState(Program& program) {
   program.ui.keyBarFlags = {.f1Help = true,
                             .f2Info = true,
@@ -65,7 +63,6 @@ void ResetFormState(Program& program) {
   HeaderState& header = program.conversion.header;
   header.headerCodingType.clear();
   header.codingDigitText.clear();
-  header.codingDigitValue = 0;
   header.headerVersion = 0;
   program.form.wrongCodingEntries = 0;
   for (Text& entry : program.form.allowedCodingTypes) entry.clear();
@@ -96,11 +93,14 @@ void RunSession(Program& program) {
   CloseHelpFile(program.help);
 }
 
+// The end of the program: the whole screen cleared to black.
 void ClearScreenForEnd(Ui& ui) {
   ui.console.SetBackground(0);
   ui.console.ClearWindow();
   ui.console.Present();
 }
+
+}  // namespace
 
 int RunProgram(Program& program) {
   program.conversion.run = RunState{};

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "help/help_file.h"
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 #include "run/conversion.h"
 #include "session/coding_types.h"
 #include "ui/ui.h"
@@ -32,13 +32,8 @@ struct Program {
   IoResult ioResult;
 };
 
-void ResetFormState(Program& program);
-void ShowStartTitle(Ui& ui);
-void RunSession(Program& program);
 // Start-up, the session and the end; returns the exit code. Ends early by
 // throwing RunTimeError or ProgramExit.
 int RunProgram(Program& program);
-// The end of the program: the whole screen cleared to black.
-void ClearScreenForEnd(Ui& ui);
 
 }  // namespace domavex

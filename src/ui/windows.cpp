@@ -10,6 +10,8 @@ int WindowStack::Depth() const {
   return depth;
 }
 
+namespace {
+
 void RedrawTopFrame(Ui& ui, bool active) {
   const WindowRecord* top = ui.windows.top.get();
   if (!top) return;
@@ -20,6 +22,8 @@ void RedrawTopFrame(Ui& ui, bool active) {
     ui.console.FrameWindow(top->title, kInactiveFrame, top->frameAttribute, top->frameAttribute);
   }
 }
+
+}  // namespace
 
 void PushWindow(Ui& ui, int x1, int y1, int x2, int y2, std::string_view title,
                 uint8_t titleAttribute, uint8_t frameAttribute) {

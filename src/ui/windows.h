@@ -37,7 +37,6 @@ struct Ui;
 void PushWindow(Ui& ui, int x1, int y1, int x2, int y2, std::string_view title,
                 uint8_t titleAttribute, uint8_t frameAttribute);
 void PopWindow(Ui& ui);
-void RedrawTopFrame(Ui& ui, bool active);
 void OpenWindow(Ui& ui, int x1, int y1, int x2, int y2, int foreground, int background,
                 std::string_view title);
 void CloseWindow(Ui& ui);

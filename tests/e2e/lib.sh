@@ -309,6 +309,15 @@ e2e_send_as() {
 #   e2e_reference_encryption SOURCE TARGET
 #                                     TARGET := SOURCE encrypted with A3 through
 #                                     the form, in a program run of its own
+#   e2e_zero_sources                  in the working directory: gross.bin, 4 GiB
+#                                     of zero bytes, sparse (reading it costs
+#                                     no disk, and a run on it is still going
+#                                     when the test acts), and null.bin, 1000
+#                                     zero bytes, to encrypt whole and compare
+#                                     with (e2e_expect_zeros_encrypted)
+#   e2e_random_source NAME BYTES      in the working directory: NAME, BYTES
+#                                     random bytes, and original.bin, a copy
+#                                     to compare the source with afterwards
 
 E2E_STDERR=""
 E2E_SANE_MODES=${E2E_SANE_MODES:-"isig icanon iexten echo ixon icrnl"}
@@ -399,6 +408,16 @@ e2e_reference_encryption() {
   e2e_keys n
   e2e_expect_end "reference" 0
   e2e_tmux kill-server
+}
+
+e2e_zero_sources() {
+  truncate -s 4G "$E2E_WORKDIR/gross.bin"
+  head -c 1000 /dev/zero >"$E2E_WORKDIR/null.bin"
+}
+
+e2e_random_source() {
+  head -c "$2" /dev/urandom >"$E2E_WORKDIR/$1"
+  cp "$E2E_WORKDIR/$1" "$E2E_WORKDIR/original.bin"
 }
 
 e2e_wait_run() { e2e_wait_for "Anzahl der Verschlüsselten Zeichen" "${1:-$E2E_TIMEOUT}"; }

@@ -11,8 +11,7 @@ e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
 printf 'Hallo\n' >hallo.txt
 head -c 1000 /dev/zero >null.bin
-head -c 300000 /dev/urandom >daten.bin
-cp daten.bin original.bin
+e2e_random_source daten.bin 300000
 
 # The references: "Hallo" and 1000 zero bytes, encrypted whole.
 e2e_start_form

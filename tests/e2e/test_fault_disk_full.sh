@@ -11,8 +11,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
 trap 'e2e_tmux kill-server 2>/dev/null; umount "$E2E_WORKDIR/klein" 2>/dev/null; e2e_cleanup' EXIT
-head -c 3000000 /dev/urandom >quelle.bin
-cp quelle.bin original.bin
+e2e_random_source quelle.bin 3000000
 
 # The whole encryption to compare with, then the same run into /dev/full.
 e2e_start_logged

@@ -14,8 +14,7 @@ e2e_init "$@"
 trap 'kill $(jobs -p) 2>/dev/null; e2e_cleanup' EXIT
 cd "$E2E_WORKDIR" || exit 1
 mkfifo rohr
-head -c 3000000 /dev/urandom >daten.bin
-cp daten.bin original.bin
+e2e_random_source daten.bin 3000000
 
 # Until the process waits at the pipe's open for its other end (where the
 # kernel shows that), so that it is there before the program comes.

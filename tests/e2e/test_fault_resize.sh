@@ -6,8 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-truncate -s 4G gross.bin
-head -c 1000 /dev/zero >null.bin
+e2e_zero_sources
 
 notice_shown() { e2e_screen | tr -d '\n ' | grep -qF "mindestens80x25"; }
 # The screen without the run window's count (row 16) and markers (row 18).

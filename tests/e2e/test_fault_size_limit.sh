@@ -6,8 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-head -c 2000000 /dev/urandom >quelle.bin
-cp quelle.bin original.bin
+e2e_random_source quelle.bin 2000000
 readonly LIMIT=1000000
 
 e2e_start_logged

@@ -7,8 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-truncate -s 4G gross.bin
-head -c 1000 /dev/zero >null.bin
+e2e_zero_sources
 
 # What the program sets, and what a shell gives its commands.
 readonly RAW="-isig -icanon -iexten -echo -ixon -icrnl"

@@ -5,8 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-head -c 20000 /dev/urandom >quelle.bin
-cp quelle.bin original.bin
+e2e_random_source quelle.bin 20000
 mkdir ordner
 echo "bleibt" >ordner/inhalt
 

@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-# Sparse: reading it costs no disk, and the run is still going when it is stopped.
-truncate -s 4G gross.bin
-head -c 1000 /dev/zero >null.bin
+e2e_zero_sources
 printf 'anders' >anders.zul
 cp anders.zul anders.orig
 

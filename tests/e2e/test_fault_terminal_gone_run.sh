@@ -6,8 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-truncate -s 4G gross.bin
-head -c 1000 /dev/zero >null.bin
+e2e_zero_sources
 
 e2e_reference_encryption null.bin null.zul
 

@@ -4,8 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
-head -c 5000 /dev/urandom >daten.bin
-cp daten.bin original.bin
+e2e_random_source daten.bin 5000
 
 e2e_start
 e2e_wait_for "WEITER MIT BELIEBIGER TASTE"

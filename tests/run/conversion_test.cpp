@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "format/cipher.h"
-#include "platform/files/program_exit.h"
+#include "platform/files/form_files.h"
+#include "platform/terminal/terminal_device.h"
 #include "support/other_terminal.h"
 #include "support/screen.h"
 #include "support/temp_folder.h"

@@ -37,7 +37,7 @@ TEST(BuildHeader, WritesMarkVersionMethodAndCodingType) {
     EXPECT_EQ(Bytes(header.fileHeader.begin(), header.fileHeader.end()), c.expected)
         << c.codingType;
     EXPECT_EQ(header.codingDigitText, c.digitText);
-    EXPECT_EQ(header.codingDigitValue, c.expected[7]);
+    EXPECT_EQ(CodingDigitValue(c.codingType), c.expected[7]);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/files/program_exit.h"
+#include "platform/terminal/terminal_device.h"
 #include "support/screen.h"
 
 namespace domavex::test {

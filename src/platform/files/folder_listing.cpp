@@ -1,13 +1,9 @@
 #include "platform/files/folder_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <memory>
 #include <string_view>
 
-#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/files/form_files.h"
 
 namespace domavex {
 namespace {
@@ -19,23 +15,27 @@ bool HasControlCharacter(std::string_view name) {
   return false;
 }
 
+// Followed through links, so that a link to a folder completes as one.
+bool IsFolder(const Folder& folder, const TreeEntry& entry) {
+  if (entry.kind != FileKind::Link) return entry.kind == FileKind::Directory;
+  const auto status = StatusAt(folder.Fd(), entry.name, true);
+  return status && status->IsDirectory();
+}
+
 }  // namespace
 
 std::vector<FolderEntry> ListFolder(const Text& folder) {
-  const std::string path = folder.empty() ? std::string(".") : FileNameToUtf8(folder);
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   std::vector<FolderEntry> entries;
-  if (!dir) return entries;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view utf8 = entry->d_name;
-    if (utf8 == "." || utf8 == "..") continue;
-    auto name = FileNameFromUtf8(utf8);
+  Folder listed;
+  const std::string path = folder.empty() ? std::string(".") : FileNameToUtf8(folder);
+  if (listed.Open(kWorkingFolder, path, true) != 0) return entries;
+  std::vector<TreeEntry> found;
+  // A folder that fails to be read to its end gives what was read before.
+  listed.List(found);
+  for (const TreeEntry& entry : found) {
+    auto name = FileNameFromUtf8(entry.name);
     if (!name || HasControlCharacter(*name)) continue;
-    // Followed through links, so that a link to a folder completes as one.
-    struct stat st {};
-    const bool isFolder =
-        ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    entries.push_back({std::move(*name), isFolder});
+    entries.push_back({std::move(*name), IsFolder(listed, entry)});
   }
   return entries;
 }

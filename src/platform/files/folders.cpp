@@ -46,7 +46,7 @@ bool IsDotOrDotDot(const char* name) {
 
 int Folder::Adopt(int fd) {
   if (fd < 0) return errno;
-  fd_ = domavex::Descriptor::Owned(fd);
+  fd_ = Descriptor::Owned(fd);
   const auto status = StatusOf(fd);
   if (!status) return errno;
   status_ = *status;
@@ -63,7 +63,7 @@ int Folder::OpenAsPlace(const std::string& path) {
 
 int Folder::OpenParentOf(const Folder& child, const FileIdentity& expected, bool asPlace) {
   const int flags = asPlace ? O_PATH | O_DIRECTORY | O_CLOEXEC : kFolderFlags | O_NOFOLLOW;
-  if (const int failure = Adopt(::openat(child.Descriptor(), "..", flags))) return failure;
+  if (const int failure = Adopt(::openat(child.Fd(), "..", flags))) return failure;
   return status_.identity == expected ? 0 : ESTALE;
 }
 
@@ -112,7 +112,7 @@ int Folder::SetMode(uint32_t mode) const {
 }
 
 int Folder::LimitAccessTo(const Folder& source) const {
-  return LimitAccessList(fd_.Get(), AccessListOf(source.Descriptor()));
+  return LimitAccessList(fd_.Get(), AccessListOf(source.Fd()));
 }
 
 }  // namespace domavex

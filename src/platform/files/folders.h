@@ -1,8 +1,9 @@
-// Folders as zul walks and mirrors them: each opened relative to the one
-// it lies in and never through a link, so that no component of a path is
-// looked up twice or swapped for a link meanwhile, and a tree of any depth
-// is walked without a path as long as it. Listed whole; made with the
-// mode given. Failures are error numbers, as in the descriptor core.
+// Folders as zul walks and mirrors them, and as the form lists one to
+// complete a name: each opened relative to the one it lies in and never
+// through a link, so that no component of a path is looked up twice or
+// swapped for a link meanwhile, and a tree of any depth is walked without a
+// path as long as it. Listed whole; made with the mode given. Failures are
+// error numbers, as in the descriptor core.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ class Folder {
   Folder(Folder&&) noexcept = default;
   Folder& operator=(Folder&&) noexcept = default;
 
-  int Descriptor() const { return fd_.Get(); }
+  // The open folder's descriptor, for the calls that work in it.
+  int Fd() const { return fd_.Get(); }
   // As it was when it was opened.
   const FileStatus& Status() const { return status_; }
 
@@ -62,7 +64,7 @@ class Folder {
 
  private:
   int Adopt(int fd);
-  domavex::Descriptor fd_;
+  Descriptor fd_;
   FileStatus status_;
 };
 

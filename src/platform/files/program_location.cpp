@@ -16,4 +16,12 @@ std::string ProgramDirectory() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::vector<std::string> ShippedPlaces(const std::string& programDirectory,
+                                       std::string_view besideName,
+                                       std::string_view installedPath) {
+  if (programDirectory.empty()) return {};
+  const std::string from = programDirectory + "/";
+  return {from + std::string(besideName), from + std::string(installedPath)};
+}
+
 }  // namespace domavex

@@ -42,11 +42,10 @@ std::optional<Directive> DirectiveAt(std::string_view rest,
 }  // namespace
 
 std::string CatalogueFolder(const std::string& programDirectory) {
-  if (programDirectory.empty()) return {};
-  const std::string beside = programDirectory + "/locale";
+  const auto places = ShippedPlaces(programDirectory, "locale", DOMAVEX_LOCALE_FROM_BINDIR);
+  if (places.empty()) return {};
   std::error_code ignored;
-  if (std::filesystem::is_directory(beside, ignored)) return beside;
-  return programDirectory + "/" DOMAVEX_LOCALE_FROM_BINDIR;
+  return std::filesystem::is_directory(places.front(), ignored) ? places.front() : places.back();
 }
 
 void SetUpMessages() {

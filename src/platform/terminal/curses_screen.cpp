@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/colours.h"
 #include "platform/terminal/terminal_check.h"
@@ -128,8 +129,9 @@ bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
 
 }  // namespace
 
-CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks)
-    : glyphs_(glyphs), quirks_(quirks) {
+CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks,
+                           Text sizeNotice)
+    : glyphs_(glyphs), quirks_(quirks), sizeNotice_(std::move(sizeNotice)) {
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw TerminalUnusable{TerminalProblem::CannotSetUp};
   MakeRaw();
@@ -212,24 +214,23 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
 }
 
 void CursesScreen::ShowSizeNotice() {
-  static constexpr std::string_view kNotice =
-      "Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."_cp;
+  const std::string_view notice = sizeNotice_;
   erase();
   const int width = std::min(COLS, kScreenColumns);
   int row = 0;
-  for (size_t start = 0; start < kNotice.size() && row < LINES && width > 0; ++row) {
+  for (size_t start = 0; start < notice.size() && row < LINES && width > 0; ++row) {
     std::array<Cell, kScreenColumns> cells{};
-    size_t length = std::min(kNotice.size() - start, static_cast<size_t>(width));
+    size_t length = std::min(notice.size() - start, static_cast<size_t>(width));
     // Break between words where the line is too short for the whole text.
-    if (start + length < kNotice.size()) {
-      const size_t blank = kNotice.substr(start, length + 1).rfind(' ');
+    if (start + length < notice.size()) {
+      const size_t blank = notice.substr(start, length + 1).rfind(' ');
       if (blank != std::string_view::npos && blank > 0) length = blank;
     }
     for (size_t i = 0; i < length; ++i)
-      cells[i].character = static_cast<uint8_t>(kNotice[start + i]);
+      cells[i].character = static_cast<uint8_t>(notice[start + i]);
     DrawRow(row, cells, static_cast<int>(length));
     start += length;
-    while (start < kNotice.size() && kNotice[start] == ' ') ++start;
+    while (start < notice.size() && notice[start] == ' ') ++start;
   }
   refresh();
 }

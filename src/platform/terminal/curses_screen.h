@@ -10,6 +10,7 @@
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_quirks.h"
+#include "platform/text/cp437.h"
 
 struct screen;  // curses' SCREEN
 
@@ -18,9 +19,11 @@ namespace domavex {
 class CursesScreen {
  public:
   // Starts curses in raw mode without echo, with the terminal's colours
-  // unless told otherwise. Throws TerminalUnusable when curses cannot
-  // start on the terminal.
-  CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks);
+  // unless told otherwise; sizeNotice is what it shows while the terminal
+  // is too small. Throws TerminalUnusable when curses cannot start on the
+  // terminal.
+  CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks,
+               Text sizeNotice);
   // Ends curses: the screen cleared in the terminal's own colours, modes,
   // cursor and screen as before.
   ~CursesScreen();
@@ -62,6 +65,7 @@ class CursesScreen {
   struct screen* screen_ = nullptr;
   GlyphTable glyphs_;
   TerminalQuirks quirks_;
+  Text sizeNotice_;  // code page 437
   bool coloursStarted_ = false;
   ColourKind colourKind_ = ColourKind::Monochrome;
   int visibleRows_ = 0;  // 25, 24 (the bottom row out of view) or 0 (too small)

@@ -8,8 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
-#include "platform/files/program_exit.h"
 #include "platform/terminal/curses_screen.h"
 
 namespace domavex {
@@ -29,8 +29,9 @@ const char* EnvironmentValue(const char* name) {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal(const GlyphTable& glyphs)
+CursesTerminal::CursesTerminal(const GlyphTable& glyphs, Text sizeNotice)
     : glyphs_(glyphs),
+      sizeNotice_(std::move(sizeNotice)),
       colourUse_(ColourUseFor(std::getenv("NO_COLOR"))),
       quirks_(QuirksFor(EnvironmentValue("TERM"))) {
   try {
@@ -47,7 +48,7 @@ CursesTerminal::~CursesTerminal() { Restore(); }
 void CursesTerminal::TakeOverTerminal() {
   signals_.Install(STDIN_FILENO);
   undo_.push_back([this] { signals_.Uninstall(); });
-  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_, quirks_);
+  screen_ = std::make_unique<CursesScreen>(glyphs_, colourUse_, quirks_, sizeNotice_);
   undo_.push_back([this] { screen_.reset(); });
   TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
 }

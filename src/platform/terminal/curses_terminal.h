@@ -14,6 +14,7 @@
 #include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_quirks.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/text/cp437.h"
 
 namespace domavex {
 
@@ -21,9 +22,11 @@ class CursesScreen;
 
 class CursesTerminal final : public TerminalDevice {
  public:
-  // Takes over the terminal on standard input and output. Throws
-  // TerminalUnusable when curses cannot start on it.
-  explicit CursesTerminal(const GlyphTable& glyphs);
+  // Takes over the terminal on standard input and output; sizeNotice (code
+  // page 437, the program's own words) is shown while the terminal is too
+  // small for the cells. Throws TerminalUnusable when curses cannot start
+  // on it.
+  CursesTerminal(const GlyphTable& glyphs, Text sizeNotice);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -57,6 +60,7 @@ class CursesTerminal final : public TerminalDevice {
   void Draw(bool whole);
 
   GlyphTable glyphs_;
+  Text sizeNotice_;
   // Chosen once, from the environment at start-up.
   ColourUse colourUse_;
   TerminalQuirks quirks_;

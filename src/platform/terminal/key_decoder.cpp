@@ -2,21 +2,13 @@
 
 #include "platform/terminal/key_sequences.h"
 #include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace domavex {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr PcKey kEscKey{kEsc, 0};
-
-bool IsUtf8Continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-size_t Utf8Length(uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
 
 }  // namespace
 
@@ -85,7 +77,7 @@ void KeyDecoder::FinishSequence() {
 
 void KeyDecoder::FeedUtf8(uint8_t byte) {
   if (utf8_.empty()) {
-    if (Utf8Length(byte) == 0) return;  // a stray continuation or bad lead
+    if (Utf8LengthOf(byte) == 0) return;  // a stray continuation or bad lead
     utf8_.push_back(static_cast<char>(byte));
     return;
   }
@@ -95,7 +87,7 @@ void KeyDecoder::FeedUtf8(uint8_t byte) {
     return;
   }
   utf8_.push_back(static_cast<char>(byte));
-  if (utf8_.size() < Utf8Length(static_cast<uint8_t>(utf8_[0]))) return;
+  if (utf8_.size() < Utf8LengthOf(static_cast<uint8_t>(utf8_[0]))) return;
   size_t pos = 0;
   const char32_t c = DecodeUtf8(utf8_, pos);
   utf8_.clear();

@@ -37,6 +37,14 @@ inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right
                          Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 }  // namespace scan
 
+// An orderly end from inside: a signal, the terminal gone (a device's waits
+// throw it), or the end of a dialogue that closes the program. The screen
+// is already as it should be left; the program entry restores the terminal
+// and exits with exitCode.
+struct ProgramExit {
+  int exitCode;
+};
+
 // Character codes of the plain keys the program acts on.
 namespace keycode {
 inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Escape = 27;

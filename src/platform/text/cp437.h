@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/utf8.h"
+
 namespace domavex {
 
 using Text = std::string;  // code page 437 bytes
@@ -63,33 +65,6 @@ constexpr std::optional<uint8_t> UnicodeToCp437(char32_t c) {
     if (kCp437ToUnicode[static_cast<size_t>(b)] == c) return static_cast<uint8_t>(b);
   }
   return std::nullopt;
-}
-
-// Decodes one UTF-8 sequence from text at pos; advances pos. Returns
-// U+FFFD for a malformed sequence (one byte consumed).
-constexpr char32_t DecodeUtf8(std::string_view text, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(pos);
-  const int extra = lead < 0x80         ? 0
-                    : (lead >> 5) == 6  ? 1
-                    : (lead >> 4) == 14 ? 2
-                    : (lead >> 3) == 30 ? 3
-                                        : -1;
-  if (extra < 0 || pos + static_cast<size_t>(extra) >= text.size()) {
-    ++pos;
-    return U'\uFFFD';
-  }
-  char32_t c = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
-  for (int i = 1; i <= extra; ++i) {
-    const uint8_t next = byte(pos + static_cast<size_t>(i));
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return U'\uFFFD';
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  pos += static_cast<size_t>(extra) + 1;
-  return c;
 }
 
 // Appends the UTF-8 encoding of c.

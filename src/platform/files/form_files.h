@@ -1,5 +1,5 @@
-// Files as the program uses them: the plain and the encrypted file as
-// streams of bytes, the help file as 81-byte records. Opens for reading may
+// The form's files: the plain and the encrypted file as streams of bytes,
+// and the help file read through the same InputFile. Opens for reading may
 // be guarded: a failure then leaves its error number in an IoResult instead
 // of ending the program. Every other failure throws RunTimeError with the
 // number that RunTimeErrorCode gives. Names are code page 437 texts as the
@@ -22,9 +22,14 @@ namespace domavex {
 inline constexpr int kReadPastEnd = 100;
 inline constexpr int kDiskFull = 101;
 
+// An unguarded file operation failed: the program entry restores the
+// terminal, prints "Runtime error N" and exits with N.
+struct RunTimeError {
+  int code;
+};
+
 // The run-time error number for a failed system call's errno.
 int RunTimeErrorCode(int errnoValue);
-[[noreturn]] void ThrowRunTimeError(int errnoValue);
 
 // The error number of the last guarded open; taking it clears it.
 class IoResult {
@@ -124,10 +129,11 @@ class OutputFile {
 
   void Create(const Text& name, uint32_t permissions);
   void Write(const uint8_t* bytes, size_t count);
-  // The free end of the block buffer, to be filled in place (no copy);
-  // Commit takes count bytes of it and writes the block once it is full,
-  // so whole blocks go out at offsets that are multiples of kBlockSize.
-  uint8_t* FreeSpace() { return block_.data() + used_; }
+  // Where the block buffer's free part begins, Room bytes long, to be
+  // filled in place (no copy); Commit takes count bytes of it and writes
+  // the block once it is full, so whole blocks go out at offsets that are
+  // multiples of kBlockSize.
+  uint8_t* FirstFreeByte() { return block_.data() + used_; }
   size_t Room() const { return fd_.IsOpen() ? kBlockSize - used_ : 0; }
   // Gives the number of these bytes that the target has taken: all of
   // them, unless a waiting target's wait gave up.

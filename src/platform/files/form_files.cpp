@@ -1,4 +1,4 @@
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "platform/files/file_kinds.h"
 #include "platform/files/file_permissions.h"
-#include "platform/files/program_exit.h"
+#include "platform/text/utf8.h"
 
 namespace domavex {
 
@@ -27,8 +27,6 @@ int RunTimeErrorCode(int errnoValue) {
       return errnoValue;
   }
 }
-
-void ThrowRunTimeError(int errnoValue) { throw RunTimeError{RunTimeErrorCode(errnoValue)}; }
 
 std::string FileNameToUtf8(const Text& name) { return Cp437ToUtf8(name, true); }
 
@@ -59,6 +57,10 @@ std::optional<int64_t> FileSizeOf(const Text& name) {
 }
 
 namespace {
+
+[[noreturn]] void ThrowRunTimeError(int errnoValue) {
+  throw RunTimeError{RunTimeErrorCode(errnoValue)};
+}
 
 // Opens without waiting: a named pipe would otherwise hold the open until
 // its other end is opened, with keys and signals unheard. A file it creates

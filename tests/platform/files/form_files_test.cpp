@@ -1,4 +1,4 @@
-#include "platform/files/files.h"
+#include "platform/files/form_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <future>
 
 #include "platform/files/file_permissions.h"
-#include "platform/files/program_exit.h"
 #include "support/other_terminal.h"
 #include "support/temp_folder.h"
 
@@ -146,7 +145,7 @@ TEST(OutputFile, WriteAndFillInPlaceKeepTheOrder) {
   size_t done = 80;
   while (done < data.size()) {
     const size_t take = std::min({file.Room(), data.size() - done, size_t{300'000}});
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, file.FreeSpace());
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, file.FirstFreeByte());
     file.Commit(take);
     done += take;
   }
@@ -253,6 +252,8 @@ TEST(Files, NamesFromTheFolderAreTakenOnlyWhereTheyComeBackTheSame) {
       {"a\xFF"
        "b",
        std::nullopt},                    // not UTF-8
+      {"\xC1\x81", std::nullopt},        // an overlong "A": as "A" it names another file
+      {"\xE0\x83\x84", std::nullopt},    // an overlong "Ä"
       {"\u2302", std::nullopt},          // the glyph of byte 0x7F, not a character of the file name
       {"\u263A", std::nullopt},          // the glyph of byte 0x01
       {"tab\there", Text("tab\there")},  // the folder listing leaves such names out
@@ -369,7 +370,7 @@ TEST(OutputFile, AFullPipeWaitsThroughTheGivenWaitAndTellsWhatItTook) {
   const Bytes header(80, 0x5A);
   file.Write(header.data(), header.size());
   const Bytes data = test::RandomBytes(file.Room(), 15);
-  std::copy(data.begin(), data.end(), file.FreeSpace());
+  std::copy(data.begin(), data.end(), file.FirstFreeByte());
   const size_t taken = file.Commit(data.size());
   ASSERT_EQ(wait.asked.size(), 1u);
   EXPECT_TRUE(wait.asked[0].forWriting);
