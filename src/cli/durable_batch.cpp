@@ -11,7 +11,7 @@ namespace domavex::cli {
 namespace {
 
 int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
-  return folder ? folder->Descriptor() : kWorkingFolder;
+  return folder ? folder->Fd() : kWorkingFolder;
 }
 
 uint64_t DeviceOf(const WaitingFile& file) { return file.target->Made().identity.device; }

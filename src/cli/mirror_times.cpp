@@ -11,9 +11,9 @@ namespace domavex::cli {
 MirrorTimes::~MirrorTimes() {
   if (!parent_) return;  // the walk did not get out of it
   // A folder put at the name meanwhile is not the mirror.
-  const auto there = StatusAt(parent_->Descriptor(), name_, false);
+  const auto there = StatusAt(parent_->Fd(), name_, false);
   if (!there || there->identity != identity_) return;
-  if (const int error = TakeTimesAt(parent_->Descriptor(), name_, source_)) {
+  if (const int error = TakeTimesAt(parent_->Fd(), name_, source_)) {
     failed_ = true;
     output_.Failure(Quoted(shown_), TranslatedFormat("cannot set its times: %s", ErrorText(error)));
   }
