@@ -340,12 +340,15 @@ struct Converted {
   bool waiting = false;           // in its job's batch, to be made durable
 };
 
-// A regular file that fits in one block is read and converted whole before
-// its target exists, which is then made under its own name and written in
-// one write, as cp makes a file: no temporary file and no link, and still
-// no partial target, as a write that fails removes it again and an end
-// signal is heard only between files. A name taken meanwhile is kept,
-// unless -f, whose target then replaces it as it would have.
+// With one job, a regular file that fits in one block is read and
+// converted whole before its target exists, which is then made under its
+// own name and written in one write, as cp makes a file: no temporary file
+// and no link, and still no partial target, as a write that fails removes
+// it again and an end signal is heard only between files. A name taken
+// meanwhile is kept, unless -f, whose target then replaces it as it would
+// have. Several jobs in one folder would queue for its lock while a file
+// is made under a name there (measured: 10,000 files into one folder took
+// half as long again with eight jobs), and not while an unnamed one is.
 void ConvertInOneWrite(ConversionRun& run, const FileTask& task, StreamSource& source,
                        const Plan& plan, const TargetPlace& place, StreamTarget& target,
                        std::optional<MakingMark>& making, uint8_t* block) {
@@ -386,7 +389,7 @@ Converted ConvertFile(ConversionRun& run, const FileTask& task, Job& job) {
   // and one whose source is to go.
   const bool durable = place.replaced || (run.options.remove && place.newFile);
   const bool giving = place.newFile && GivesWhatItKeeps(task, sourceStatus);
-  if (giving && !durable && *size <= static_cast<int64_t>(kOneBlockRoom)) {
+  if (run.oneJob && giving && !durable && *size <= static_cast<int64_t>(kOneBlockRoom)) {
     ConvertInOneWrite(run, task, source, plan, place, *target, making, job.block.data());
     return {plan.codingTypeUnused};
   }
