@@ -19,8 +19,8 @@ constexpr uint64_t kPerWaitingFile = 3;
 constexpr size_t kWalkOwn = 6;
 constexpr size_t kPlacesAtMost = 64;
 // Beyond this many, a batch's shared waits cost no less per file
-// (measured: 100 and 300 files a job came out even), and what an end
-// signal drops only grows.
+// (measured on the tree with --remove: 1,024 and 2,048 files a job were
+// no faster than 256), and what an end signal drops only grows.
 constexpr size_t kBatchFilesAtMost = 256;
 
 }  // namespace
