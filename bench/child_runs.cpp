@@ -159,6 +159,7 @@ double LoadAverage() {
 void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& sides, int64_t size,
                             const Scene& scene, std::vector<Ratio> ratios) {
   const auto run = [&](const Side& side) {
+    if (side.prepare) side.prepare();
     return RunChild(side.argv, scene.target, scene.targetIsFolder, scene.folder);
   };
   state.counters["load_before"] = LoadAverage();

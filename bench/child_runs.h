@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,13 @@ void CompareSideBySide(benchmark::State& state, const std::string& ours, const s
                        const std::vector<std::string>& cpArgv, const fs::path& target,
                        bool targetIsFolder = false, const fs::path& folder = ".");
 
-// One program of a comparison: its name in the counters and its argv.
+// One program of a comparison: its name in the counters and its argv, and
+// what is made ready before each of its runs, untimed (a tree for it to
+// convert in place, say).
 struct Side {
   std::string name;
   std::vector<std::string> argv;
+  std::function<void()> prepare = {};
 };
 
 // One side's times over another's, shown as <name>_median_ratio and

@@ -1,8 +1,9 @@
 // zul beside cp: one large file (beside writing its target's bytes alone
 // too), many small files in one call each into a fresh folder, a tree of
 // them walked by zul -r, with one job and with its default number, and
-// copied by cp -r, and a tree ten times larger for the peak memory. Each
-// comparison runs its sides in shuffled order.
+// copied by cp -r, a tree ten times larger for the peak memory, and the
+// tree converted in place with --remove. Each comparison runs its sides in
+// shuffled order.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,6 +33,9 @@ constexpr double kTreeOneJobLimit = 1.2;
 constexpr double kLargeFileLimit = 0.65;
 constexpr double kLargeFileWriteOnlyLimit = 1.3;
 constexpr double kPeakLimitMiB = 16;
+// The tree with --remove: its median beside that of the conversion in
+// place followed by one sync (then_sync_median_ratio).
+constexpr double kRemoveTreeThenSyncLimit = 1.5;
 
 void BM_ZulEncryptVersusCpAndWriteOnly(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
@@ -129,6 +133,34 @@ void BM_ZulLargeTreePeak(benchmark::State& state) {
   state.counters["zul_peak_limit_MiB"] = kPeakLimitMiB;
 }
 
+// The tree converted in place with --remove, each source gone once its
+// target is on the disk, beside cp -r of it and beside a conversion of it
+// in place that one sync then makes durable; each run gets a fresh copy
+// of the tree first, untimed, whose writes are on the disk before the
+// clock starts.
+void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
+  const fs::path tree = SmallTree(DataDir() / "tree", kSmallFiles);
+  const fs::path copy = DataDir() / "remove-tree";
+  const auto fresh = [&] {
+    fs::remove_all(copy);
+    fs::copy(tree, copy, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+      if (entry.is_regular_file()) WarmUp(entry.path());
+    }
+  };
+  const std::string zul = ZUL_PROGRAM;
+  CompareInShuffledOrder(
+      state,
+      {{"remove", {zul, "encrypt", "-r", "--remove", copy.string()}, fresh},
+       {"cp", {"/bin/cp", "-r", tree.string(), (DataDir() / "tree-target").string()}},
+       {"then_sync",
+        {"/bin/sh", "-c", "\"$0\" encrypt -r \"$1\" && sync", zul, copy.string()},
+        fresh}},
+      kSmallFiles * kSmallSize, {DataDir() / "tree-target"}, {{"cp", 0, 1}, {"then_sync", 0, 2}});
+  fs::remove_all(copy);
+  state.counters["then_sync_ratio_limit"] = kRemoveTreeThenSyncLimit;
+}
+
 BENCHMARK(BM_ZulEncryptVersusCpAndWriteOnly)
     ->Arg(1024)
     ->Iterations(10)
@@ -137,5 +169,6 @@ BENCHMARK(BM_ZulEncryptVersusCpAndWriteOnly)
 BENCHMARK(BM_ZulSmallFilesVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulTreeVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZulLargeTreePeak)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZulRemoveTreeVersusCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

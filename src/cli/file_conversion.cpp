@@ -7,6 +7,7 @@
 #include "cli/converted_copy.h"
 #include "cli/name_quoting.h"
 #include "cli/skip_notes.h"
+#include "cli/target_failure.h"
 #include "cli/target_mode.h"
 #include "format/coding_type.h"
 #include "format/header.h"
@@ -62,25 +63,6 @@ Plan PlanEncryption(const Options& options) {
 
 int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
   return folder ? folder->Fd() : kWorkingFolder;
-}
-
-// A failed step of the target names the target and what was being done:
-// the message itself is about the source. Standard output is its own
-// subject.
-Failure TargetFailure(const std::string& target, int errnoValue, FileStep step) {
-  if (target == kStandardStream) return {ErrorText(errnoValue), TargetName(target)};
-  const std::string name = Quoted(target);
-  const std::string reason = ErrorText(errnoValue);
-  switch (step) {
-    case FileStep::Create:
-      return {TranslatedFormat("cannot create %s: %s", name, reason)};
-    case FileStep::Write:
-      return {TranslatedFormat("cannot write %s: %s", name, reason)};
-    case FileStep::Open:
-    case FileStep::Read:
-      break;
-  }
-  return {TranslatedFormat("cannot open %s: %s", name, reason)};
 }
 
 template <typename Step>
@@ -198,40 +180,14 @@ struct ExistingLeft {};
 // stream or device written where it is.
 struct TargetPlace {
   bool newFile = false;
-  bool replacing = false;
+  std::optional<FileStatus> replaced;  // the file a new one replaces
 };
 
-// Keeps the file being made known to the run as one of its own until it is
-// in place, and forgets it when it is not. A walked folder's files whose
-// claims go are kept by identity alone.
-class MakingMark {
- public:
-  MakingMark(RunClaims& claims, const FileIdentity& file, const FileTask& task)
-      : claims_(claims), file_(file) {
-    claims_.Making(file_, task.sourceShown, task.claimsHeld == nullptr);
-  }
-  ~MakingMark() {
-    if (!kept_) claims_.NotMaking(file_);
-  }
-  MakingMark(const MakingMark&) = delete;
-  MakingMark& operator=(const MakingMark&) = delete;
-  void Keep() {
-    claims_.Kept(file_);
-    kept_ = true;
-  }
-
- private:
-  RunClaims& claims_;
-  FileIdentity file_;
-  bool kept_ = false;
-};
-
-// Opens the target so that nothing is replaced that may not be: never the
-// source, never a file this run made, an existing file only with -f, and a
-// new file under a temporary name with no more access than the source
-// gives.
-TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
-                       bool encrypting, StreamTarget& target, std::optional<MakingMark>& making) {
+// Looks at the target so that nothing is replaced that may not be: never
+// the source, never a file this run made, an existing file only with -f.
+// A stream or a device is opened where it is.
+TargetPlace LookAtTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
+                         bool encrypting, StreamTarget& target) {
   const FileStatus& sourceStatus = source.Status();
   if (task.targetName == kStandardStream) {
     OnTarget(task.targetName, [&] {
@@ -278,21 +234,54 @@ TargetPlace OpenTarget(ConversionRun& run, const FileTask& task, const StreamSou
     if (task.walked && !run.options.verbose) throw ExistingLeft{};
     throw ExistingTarget(run, task);
   }
-  // Standard input counts as a stream even when it is redirected from a file.
-  const bool regularSource = sourceStatus.IsRegular() && task.sourceName != kStandardStream;
+  return {true, existing};
+}
+
+// Only a regular file named as a source has times and an owner to give:
+// standard input counts as a stream even when it is redirected from a
+// file.
+bool GivesWhatItKeeps(const FileTask& task, const FileStatus& source) {
+  return source.IsRegular() && task.sourceName != kStandardStream;
+}
+
+// The name was taken between the look and the making.
+struct NameTaken {};
+
+// Makes the new target with no more access than the source gives: under a
+// temporary name (or none), or under its own when atItsName. A file it
+// replaces gives it its owner and group; otherwise the source does, where
+// the system allows.
+void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
+                const TargetPlace& place, bool atItsName, StreamTarget& target,
+                std::optional<MakingMark>& making) {
+  const FileStatus& sourceStatus = source.Status();
+  const bool giving = GivesWhatItKeeps(task, sourceStatus);
   const TargetModes modes =
-      ModesForTarget(regularSource ? std::optional(sourceStatus.mode) : std::nullopt,
-                     existing ? std::optional(existing->mode) : std::nullopt);
+      ModesForTarget(giving ? std::optional(sourceStatus.mode) : std::nullopt,
+                     place.replaced ? std::optional(place.replaced->mode) : std::nullopt);
+  const int folder = DescriptorOf(task.targetFolder);
   OnTarget(task.targetShown, [&] {
-    target.CreateTemporary(folder, modes.create);
-    making.emplace(run.claims, target.Status().identity, task);
-    if (existing) target.TakeOverFrom(*existing, *modes.exact);
+    if (!atItsName) {
+      target.CreateTemporary(folder, modes.create);
+    } else {
+      try {
+        target.CreateAt(folder, task.targetName, modes.create);
+      } catch (const FileError& error) {
+        if (error.errnoValue == EEXIST) throw NameTaken{};
+        throw;
+      }
+    }
+    making.emplace(run.claims, target.Made().identity, task);
+    if (place.replaced) {
+      target.TakeOverFrom(*place.replaced, *modes.exact);
+    } else if (giving) {
+      target.TakeOwnerOf(sourceStatus);
+    }
     target.LimitAccess(source.AccessList());
   });
   if (sourceStatus.IsRegular() && sourceStatus.size >= kLargeFile) {
     target.Reserve(sourceStatus.size + static_cast<int64_t>(kHeaderSize));
   }
-  return {true, existing.has_value()};
 }
 
 // A failed write names the target; a failed read is the source's.
@@ -308,45 +297,14 @@ void Copy(ConversionRun& run, const Plan& plan, StreamSource& source, StreamTarg
 }
 
 // A new file is put in place without replacing what appeared at its name
-// during the run, unless -f allows it; one that replaces a file, or whose
-// source is to go, reaches the disk before it takes the name and its
-// folder's entry after.
-void PutInPlace(ConversionRun& run, const FileTask& task, bool replacing, StreamTarget& target) {
+// during the run, unless -f allows it; a file written where it is is
+// closed.
+void PutInPlace(ConversionRun& run, const FileTask& task, StreamTarget& target) {
   try {
-    target.Finish(task.targetName, run.options.force, replacing || run.options.remove);
+    target.Finish(task.targetName, run.options.force);
   } catch (const FileError& error) {
-    if (error.errnoValue == EEXIST) {
-      throw Failure{TranslatedFormat("%s appeared during the conversion (-f replaces it)",
-                                     Quoted(task.targetShown))};
-    }
-    throw TargetFailure(task.targetShown, error.errnoValue, error.step);
+    throw PlacingFailure(task.targetShown, error.errnoValue);
   }
-}
-
-// Only the file that was converted goes, under the name it was read by,
-// and only as it was read: never a link to it, nor a file put at that name
-// meanwhile, nor one written into since. One step of its own, once the
-// target is on the disk.
-void RemoveConvertedSource(const FileTask& task, const FileStatus& source) {
-  const Removal removal =
-      domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
-  switch (removal.outcome) {
-    case Removal::Done:
-      return;
-    case Removal::Moved:
-      if (!removal.keptAs.empty()) {
-        throw Failure{TranslatedFormat(
-            "converted, but not removed: the name no longer leads to it; the file found there "
-            "is kept as %s",
-            Quoted(Joined(FolderOf(task.sourceShown), removal.keptAs)))};
-      }
-      throw Failure{Translated("converted, but not removed: the name no longer leads to it")};
-    case Removal::Changed:
-      throw Failure{Translated("converted, but not removed: it changed after it was read")};
-    case Removal::Failed:
-      break;
-  }
-  throw Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(removal.error))};
 }
 
 // A walked file that is no longer a regular file when it is opened is
@@ -379,52 +337,86 @@ void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) 
 // What a conversion tells besides that it succeeded.
 struct Converted {
   bool codingTypeUnused = false;  // -t given for an automatic file
+  bool waiting = false;           // in its job's batch, to be made durable
 };
 
-Converted ConvertFile(ConversionRun& run, const FileTask& task, uint8_t* block) {
+// With one job, a regular file that fits in one block is read and
+// converted whole before its target exists, which is then made under its
+// own name and written in one write, as cp makes a file: no temporary file
+// and no link, and still no partial target, as a write that fails removes
+// it again and an end signal is heard only between files. A name taken
+// meanwhile is kept, unless -f, whose target then replaces it as it would
+// have. Several jobs in one folder would queue for its lock while a file
+// is made under a name there (measured: 10,000 files into one folder took
+// half as long again with eight jobs), and not while an unnamed one is.
+void ConvertInOneWrite(ConversionRun& run, const FileTask& task, StreamSource& source,
+                       const Plan& plan, const TargetPlace& place, StreamTarget& target,
+                       std::optional<MakingMark>& making, uint8_t* block) {
+  const OneBlock converted =
+      ConvertInOneBlock({plan.encrypting, plan.variant, plan.header}, source, block, run.signals);
+  if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
+  try {
+    MakeTarget(run, task, source, place, true, target, making);
+  } catch (const NameTaken&) {
+    if (!run.options.force) throw PlacingFailure(task.targetShown, EEXIST);
+    MakeTarget(run, task, source, place, false, target, making);
+  }
+  OnTarget(task.targetShown, [&] {
+    target.Write(block, converted.bytes, run.signals);
+    target.TakeTimesOf(source.Status());
+  });
+  run.output.BytesDone(static_cast<int64_t>(converted.read));
+  PutInPlace(run, task, target);
+  making->Keep();
+}
+
+Converted ConvertFile(ConversionRun& run, const FileTask& task, Job& job) {
   StreamSource source;
   OpenSource(run, task, source);
   const FileStatus sourceStatus = source.Status();
   const Plan plan = run.options.command == Command::Encrypt
                         ? PlanEncryption(run.options)
-                        : PlanDecryption(run.options, source, block, run.signals);
-  StreamTarget target;
+                        : PlanDecryption(run.options, source, job.block.data(), run.signals);
+  auto target = std::make_unique<StreamTarget>();
   std::optional<MakingMark> making;
-  const TargetPlace place = OpenTarget(run, task, source, plan.encrypting, target, making);
+  const TargetPlace place = LookAtTarget(run, task, source, plan.encrypting, *target);
   std::optional<int64_t> size;
   if (sourceStatus.IsRegular()) {
     size = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
   }
   run.output.FileStarted(size);
-  Copy(run, plan, source, target, task.targetShown, block);
+  // Made durable before it takes its name: a file that replaces another,
+  // and one whose source is to go.
+  const bool durable = place.replaced || (run.options.remove && place.newFile);
+  const bool giving = place.newFile && GivesWhatItKeeps(task, sourceStatus);
+  if (run.oneJob && giving && !durable && *size <= static_cast<int64_t>(kOneBlockRoom)) {
+    ConvertInOneWrite(run, task, source, plan, place, *target, making, job.block.data());
+    return {plan.codingTypeUnused};
+  }
+  if (place.newFile) MakeTarget(run, task, source, place, false, *target, making);
+  Copy(run, plan, source, *target, task.targetShown, job.block.data());
   if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
-  PutInPlace(run, task, place.replacing, target);
+  if (giving) OnTarget(task.targetShown, [&] { target->TakeTimesOf(sourceStatus); });
+  if (durable) {
+    job.batch.Add({task, std::move(target), std::move(making), sourceStatus,
+                   place.replaced.has_value(), run.options.remove});
+    return {plan.codingTypeUnused, true};
+  }
+  PutInPlace(run, task, *target);
   if (making) making->Keep();
-  if (run.options.remove && place.newFile) RemoveConvertedSource(task, sourceStatus);
   return {plan.codingTypeUnused};
 }
 
-void Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
-  if (!block.Allocate()) throw std::bad_alloc();
-  const Converted converted = ConvertFile(run, task, block.data());
+void Convert(ConversionRun& run, const FileTask& task, Job& job) {
+  if (!job.block.Allocate()) throw std::bad_alloc();
+  const Converted converted = ConvertFile(run, task, job);
   if (converted.codingTypeUnused) run.codingTypeUnused.Note(task.order, task.sourceShown);
-  if (run.options.verbose) {
-    run.output.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));
+  if (run.options.verbose && !converted.waiting) {
+    job.batch.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));
   }
 }
 
 }  // namespace
-
-void OnceNamed::Note(size_t order, const std::string& shown) {
-  const std::lock_guard lock(mutex_);
-  if (!first_ || order < first_->first) first_.emplace(order, shown);
-}
-
-std::optional<std::string> OnceNamed::First() const {
-  const std::lock_guard lock(mutex_);
-  if (!first_) return std::nullopt;
-  return first_->second;
-}
 
 void ReportUnusedCodingType(ConversionRun& run) {
   if (const auto first = run.codingTypeUnused.First()) {
@@ -434,23 +426,19 @@ void ReportUnusedCodingType(ConversionRun& run) {
   }
 }
 
-void RunTask(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
-  if (task.note) return run.output.Line(*task.note);
+void RunTask(ConversionRun& run, const FileTask& task, Job& job) {
+  if (task.note) return job.batch.Line(*task.note);
   // A failure is about the source unless it names its own subject.
-  const auto fail = [&](const Failure& failure) {
-    run.failed = true;
-    run.output.Failure(failure.subject.empty() ? SourceName(task.sourceShown) : failure.subject,
-                       failure.reason);
-  };
+  const auto fail = [&](const Failure& failure) { job.batch.Fail(task, failure); };
   if (task.refusal) return fail(*task.refusal);
   try {
-    Convert(run, task, block);
+    Convert(run, task, job);
   } catch (const Failure& failure) {
     fail(failure);
   } catch (const FileError& error) {
     fail({ErrorText(error.errnoValue)});
   } catch (const Skipped& skipped) {
-    if (run.options.verbose) run.output.Line(SkippedLine(task.sourceShown, skipped.kind));
+    if (run.options.verbose) job.batch.Line(SkippedLine(task.sourceShown, skipped.kind));
   } catch (const ExistingLeft&) {
     run.failed = true;
     run.existingLeft.fetch_add(1, std::memory_order_relaxed);

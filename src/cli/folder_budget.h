@@ -1,6 +1,7 @@
 // How many descriptors a run may hold open, shared out by the process's
 // limit whatever the tree's shape and the number of jobs: each job needs a
-// few for the file it converts, and the folders the walk has open (those
+// few for the file it converts and the files it has converted that wait
+// to be made durable together, and the folders the walk has open (those
 // its waiting tasks hold, the folder it is in, the folders of named files)
 // take the rest. The walk waits for a folder's room as it waits for room
 // in the queue, while the jobs finish tasks and let their folders go.
@@ -21,6 +22,7 @@ struct DescriptorShare {
   unsigned jobs;      // no more than asked for, and at least one
   size_t folders;     // folders open at once, the kept ones included
   size_t keptPlaces;  // folders of named files kept open for the next
+  size_t batchFiles;  // converted files a job may hold open to make durable together
 };
 
 // The share of limit descriptors for a run that asks for jobs.

@@ -26,7 +26,11 @@ void RunOutput::Line(const std::string& text) {
 }
 
 void RunOutput::Failure(const std::string& subject, const std::string& reason) {
-  Line("zul: " + subject + ": " + reason);
+  Line(FailureLine(subject, reason));
+}
+
+std::string RunOutput::FailureLine(const std::string& subject, const std::string& reason) {
+  return "zul: " + subject + ": " + reason;
 }
 
 void RunOutput::FileStarted(std::optional<int64_t> size) {

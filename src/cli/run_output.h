@@ -27,6 +27,7 @@ class RunOutput {
   void Line(const std::string& text);
   // "zul: subject: reason".
   void Failure(const std::string& subject, const std::string& reason);
+  static std::string FailureLine(const std::string& subject, const std::string& reason);
 
   void FileFound() { found_.fetch_add(1, std::memory_order_relaxed); }
   void AllFound() { allFound_.store(true, std::memory_order_relaxed); }

@@ -233,6 +233,7 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
         return GiveFailure(file, path, std::move(*failure));
       }
       mirror_ = std::move(mirror);
+      mirrorTimes_ = TimesFor(*source_, mirrorRoot_, mirrorMade_);
     }
   }
   mirrorLongest_.reset();
@@ -266,7 +267,8 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
                      sourceShown_.size(),
                      targetShown_.size(),
                      folderNumber,
-                     mirrorMade_});
+                     mirrorMade_,
+                     std::move(mirrorTimes_)});
   std::vector<TreeEntry> entries;
   if (const int error = source_->List(entries)) {
     return GiveFailure(file, sourceShown_, {ErrorText(error)});
@@ -329,6 +331,7 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   task.sourceShown = shown;
   task.targetFolder = mirror_;
   task.targetFolderMade = mirrorMade_;
+  task.mirrorTimes = frames_.back().times;
   try {
     task.targetName = TargetBaseName(options_, entry.name, true);
     task.targetShown = Joined(targetShown_, task.targetName);
@@ -389,6 +392,7 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
       return GiveFailure(file, shown, std::move(*failure));
     }
     mirror = std::move(newMirror);
+    mirrorTimes_ = TimesFor(*child, targetShown, made);
   }
   mirrorMade_ = made;
   source_ = std::move(child);
@@ -400,8 +404,13 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
 }
 
 bool TreeWalk::Ascend(size_t file) {
+  const std::shared_ptr<MirrorTimes> times = std::move(frames_.back().times);
+  const FileIdentity left = frames_.back().mirror;
   frames_.pop_back();
-  if (frames_.empty()) return true;
+  if (frames_.empty()) {
+    if (times) times->Left(OutPlace().folder, BaseName(targetShown_), left);
+    return true;
+  }
   const Frame& above = frames_.back();
   auto source = NewFolder();
   if (!source) return false;
@@ -424,6 +433,7 @@ bool TreeWalk::Ascend(size_t file) {
                                          "is left out",
                                          Quoted(back), why)});
   }
+  if (times) times->Left(mirror, BaseName(targetShown_), left);
   source_ = std::move(source);
   mirror_ = std::move(mirror);
   mirrorLongest_.reset();
@@ -431,6 +441,12 @@ bool TreeWalk::Ascend(size_t file) {
   targetShown_.resize(above.targetShown);
   mirrorMade_ = above.mirrorMade;
   return true;
+}
+
+std::shared_ptr<MirrorTimes> TreeWalk::TimesFor(const Folder& source, const std::string& shown,
+                                                bool made) const {
+  if (!made) return nullptr;  // an existing folder is used as it is
+  return std::make_shared<MirrorTimes>(run_.output, run_.failed, source.Status(), shown);
 }
 
 // A new folder gets its source's permission bits less the umask, and the

@@ -29,8 +29,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/file_conversion.h"
+#include "cli/conversion_run.h"
 #include "cli/folder_budget.h"
+#include "cli/mirror_times.h"
 
 namespace domavex::cli {
 
@@ -60,8 +61,9 @@ class TreeWalk {
     FileIdentity mirror;
     size_t sourceShown;  // the lengths of the shown paths in this folder
     size_t targetShown;
-    uint32_t folder;  // in the claims' folder table
-    bool mirrorMade;  // made by this run: nothing else is in it
+    uint32_t folder;                     // in the claims' folder table
+    bool mirrorMade;                     // made by this run: nothing else is in it
+    std::shared_ptr<MirrorTimes> times;  // for a mirror made by this run
   };
   struct FolderMode {
     uint32_t folder;     // in the claims' folder table
@@ -90,11 +92,16 @@ class TreeWalk {
   // Into the subfolder name of the folder the walk is in; the walk stays
   // where it was when the subfolder cannot be entered.
   bool Descend(size_t file, const std::string& name);
-  // Back to the folder above, or the walk of this FILE ends.
+  // Back to the folder above, or the walk of this FILE ends; the mirror
+  // left behind is filled, as far as the walk goes.
   bool Ascend(size_t file);
   std::optional<Failure> MakeMirror(int parent, const std::string& name, const std::string& shown,
                                     const Folder& source, uint32_t folderNumber, Folder& made,
                                     bool& isNew);
+  // What keeps the times of source for its mirror, shown as shown, when
+  // the walk made it.
+  std::shared_ptr<MirrorTimes> TimesFor(const Folder& source, const std::string& shown,
+                                        bool made) const;
   bool GiveFailure(size_t file, const std::string& shown, Failure failure);
   bool GiveNote(size_t file, std::string note);
   Place PlaceOf(const std::string& path);
@@ -120,6 +127,7 @@ class TreeWalk {
   std::string targetShown_;
   std::string mirrorRoot_;
   bool mirrorMade_ = false;
+  std::shared_ptr<MirrorTimes> mirrorTimes_;  // for the mirror the walk goes into next
   // The walk's folders' claims go once their files are done.
   bool forgetting_ = false;
   // The longest name the mirror's file system takes, once asked.

@@ -56,18 +56,15 @@ class WorkQueue {
     std::unique_lock lock(mutex_);
     if (finished) FinishedLocked(*finished);
     work_.wait(lock, [&] { return stopped_ || closed_ || count_ > 0; });
-    if (stopped_ || count_ == 0) return std::nullopt;
-    auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
-      return std::find(busy_.begin(), busy_.end(), g.place) == busy_.end();
-    });
-    if (group == groups_.end()) group = groups_.begin();
-    std::pair<Item, Place> taken{std::move(group->items.front()), group->place};
-    group->items.pop_front();
-    if (group->items.empty()) groups_.erase(group);
-    --count_;
-    busy_.push_back(taken.second);
-    if (count_ + refill_ == capacity_) room_.notify_one();
-    return taken;
+    return TakeLocked();
+  }
+  // The same waiting at most wait: nothing also when no item came.
+  std::optional<std::pair<Item, Place>> TakeWithin(std::chrono::nanoseconds wait,
+                                                   std::optional<Place> finished = std::nullopt) {
+    std::unique_lock lock(mutex_);
+    if (finished) FinishedLocked(*finished);
+    work_.wait_for(lock, wait, [&] { return stopped_ || closed_ || count_ > 0; });
+    return TakeLocked();
   }
   void Finished(Place place) {
     const std::lock_guard lock(mutex_);
@@ -101,6 +98,21 @@ class WorkQueue {
     Place place;
     std::deque<Item> items;
   };
+
+  std::optional<std::pair<Item, Place>> TakeLocked() {
+    if (stopped_ || count_ == 0) return std::nullopt;
+    auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
+      return std::find(busy_.begin(), busy_.end(), g.place) == busy_.end();
+    });
+    if (group == groups_.end()) group = groups_.begin();
+    std::pair<Item, Place> taken{std::move(group->items.front()), group->place};
+    group->items.pop_front();
+    if (group->items.empty()) groups_.erase(group);
+    --count_;
+    busy_.push_back(taken.second);
+    if (count_ + refill_ == capacity_) room_.notify_one();
+    return taken;
+  }
   void FinishedLocked(Place place) {
     const auto busy = std::find(busy_.begin(), busy_.end(), place);
     // A finish without its take would let a job's place go twice: the

@@ -85,29 +85,45 @@ unsigned JobsFor(const Options& options) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultJobsAtMost);
 }
 
-// Does one task in the thread it is called in; false when an end signal
-// came.
-bool Convert(ConversionRun& run, const FileTask& task, AlignedBlock& block) {
+// Does one task in the thread it is called in, and flushes the job's
+// batch when it is due; false when an end signal came.
+bool Convert(ConversionRun& run, const FileTask& task, Job& job) {
   try {
-    RunTask(run, task, block);
+    RunTask(run, task, job);
   } catch (const EndRequested&) {
     return false;
   } catch (const std::exception& error) {
-    run.failed = true;
-    run.output.Failure(SourceName(task.sourceShown), error.what());
+    job.batch.Fail(task, {error.what()});
   }
+  if (job.batch.Due()) job.batch.Flush();
   return true;
 }
 
-// A job: takes the tasks one after another, each with its own block. An
-// end signal stops every job, and the walk with them.
-void Work(ConversionRun& run, WorkQueue<FileTask>& queue) {
-  AlignedBlock block;
+// A job: takes the tasks one after another, each with its own block. While
+// its batch holds files, it waits for the next task only as long as they
+// may still wait, and flushes them first. An end signal stops every job,
+// and the walk with them, and drops what their batches hold.
+void Work(ConversionRun& run, WorkQueue<FileTask>& queue, size_t batchFiles) {
+  Job job(run, false, batchFiles);
+  bool going = true;
+  // The task done, reported as finished as the next is taken.
   std::optional<WorkQueue<FileTask>::Place> finished;
-  while (auto taken = queue.Take(finished)) {
-    if (!Convert(run, taken->first, block)) queue.Stop();
+  for (;;) {
+    auto taken = job.batch.Empty() ? queue.Take(std::exchange(finished, std::nullopt))
+                                   : queue.TakeWithin(job.batch.TimeLeft(),
+                                                      std::exchange(finished, std::nullopt));
+    if (!taken && !job.batch.Empty()) {
+      if (going && run.signals.Noted() == 0) job.batch.Flush();
+      taken = queue.Take();
+    }
+    if (!taken) break;
+    if (!Convert(run, taken->first, job)) {
+      going = false;
+      queue.Stop();
+    }
     finished = taken->second;
   }
+  if (going && run.signals.Noted() == 0) job.batch.Flush();
 }
 
 // Gives the walk's task to the jobs, drawing the progress line while the
@@ -134,9 +150,12 @@ bool Give(ConversionRun& run, WorkQueue<FileTask>& queue, FileTask& task) {
 // The jobs, stopped and joined however the run ends.
 class Jobs {
  public:
-  Jobs(ConversionRun& run, WorkQueue<FileTask>& queue, unsigned count) : queue_(queue) {
+  Jobs(ConversionRun& run, WorkQueue<FileTask>& queue, unsigned count, size_t batchFiles)
+      : queue_(queue) {
     try {
-      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&] { Work(run, queue); });
+      for (unsigned i = 0; i < count; ++i) {
+        threads_.emplace_back([&run, &queue, batchFiles] { Work(run, queue, batchFiles); });
+      }
     } catch (...) {
       // The jobs started wait for work that will not come.
       queue_.Stop();
@@ -174,24 +193,25 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   ConversionRun run{options, signals, output, claims};
   const DescriptorShare share = ShareDescriptors(OpenFilesLimit(), JobsFor(options));
   const unsigned jobs = share.jobs;
+  run.oneJob = jobs == 1;
   FolderBudget folders(share.folders, jobs == 1);
   if (jobs == 1) {
     // One job is the run's own thread: handing each file to another
     // thread and waiting for it costs more than a small file's conversion.
-    AlignedBlock block;
+    Job job(run, true, share.batchFiles);
     TreeWalk walk(run, intoFolder, folders, share.keptPlaces, [&](FileTask&& task) {
-      const bool going = signals.Noted() == 0 && Convert(run, task, block);
+      const bool going = signals.Noted() == 0 && Convert(run, task, job);
       output.Look();
       return going;
     });
-    walk.GiveAll();
+    if (walk.GiveAll() && signals.Noted() == 0) job.batch.Flush();
     walk.FinishFolders();
   } else {
     WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
     TreeWalk walk(run, intoFolder, folders, share.keptPlaces,
                   [&](FileTask&& task) { return Give(run, queue, task); });
     {
-      Jobs running(run, queue, jobs);
+      Jobs running(run, queue, jobs, share.batchFiles);
       walk.GiveAll();
       running.Finish(run);
     }

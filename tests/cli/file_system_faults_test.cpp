@@ -202,8 +202,106 @@ TEST_P(ZulFaults, AFileThatAppearsAtTheTargetMeanwhileIsKept) {
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"t.zul"}));
 }
 
+// A write that fails on its way to the disk shows at the sync of a batch
+// (the whole file system's sync fails, as one of its files did): only the
+// file it concerns fails, with its source kept and no target of it left;
+// the files beside it are converted and removed, or replace theirs.
+TEST_P(ZulFaults, AWriteErrorAtTheSyncFailsItsOwnFileAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool replacing;
+  };
+  const Case cases[] = {
+      {"--remove", {"encrypt", "-r", "-j", "1", "--remove", "t"}, false},
+      {"replacing", {"encrypt", "-r", "-j", "1", "-f", "t"}, true},
+  };
+  // Targets of 90, 100 and 110 bytes: the one of 100 fails.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a", std::string(10, 'a')}, {"b", std::string(20, 'b')}, {"c", std::string(30, 'c')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.Path("t"));
+    fs::create_directory(folder.Path("t"));
+    for (const auto& [name, plain] : files) {
+      WriteWhole(folder.Path("t/" + name), plain);
+      if (c.replacing) WriteWhole(folder.Path("t/" + name + ".zul"), kOld);
+    }
+    const ZulResult result = Run(c.args, {{"DOMAVEX_FAULT_SYNC_ERROR", "100"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zul: t/b: cannot write t/b.zul: Input/output error\n");
+    const std::vector<std::string> left =
+        c.replacing ? std::vector<std::string>{"a", "a.zul", "b", "b.zul", "c", "c.zul"}
+                    : std::vector<std::string>{"a.zul", "b", "c.zul"};
+    EXPECT_EQ(NamesIn(folder.Path("t")), left);
+    EXPECT_EQ(ReadWhole(folder.Path("t/b")), files[1].second);
+    if (c.replacing) {
+      EXPECT_EQ(ReadWhole(folder.Path("t/b.zul")), kOld);
+    }
+    EXPECT_EQ(ReadWhole(folder.Path("t/a.zul")), Encrypted(files[0].second, 2, 0, 1, 1));
+    EXPECT_EQ(ReadWhole(folder.Path("t/c.zul")), Encrypted(files[2].second, 2, 0, 1, 1));
+  }
+}
+
+// A small file is written at once under its own name: a write that fails
+// leaves nothing of it, and a file put at the name just before is kept,
+// unless -f, which replaces it.
+TEST_P(ZulFaults, AFileWrittenAtOnceLeavesNothingWhenItFails) {
+  WriteWhole(folder.Path("a.txt"), "Inhalt");
+  const ZulResult full = Run({"encrypt", "a.txt"}, {{"DOMAVEX_FAULT_DISK_BYTES", "50"}});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "zul: a.txt: cannot write a.txt.zul: No space left on device\n");
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt"}));
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"kept",
+       {"encrypt", "a.txt"},
+       1,
+       "zul: a.txt: a.txt.zul appeared during the conversion (-f replaces it)\n",
+       kOld},
+      {"replaced with -f", {"encrypt", "-f", "a.txt"}, 0, "", Encrypted("Inhalt", 2, 0, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder.Path("a.txt.zul"));
+    WriteWhole(folder.Path("other"), kOld);
+    const ZulResult result =
+        Run(c.args,
+            {{"DOMAVEX_FAULT_BEFORE", "open " + InFolder("a.txt.zul")},
+             {"DOMAVEX_FAULT_DO", "rename " + InFolder("other") + " " + InFolder("a.txt.zul")}});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), c.target);
+    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, ZulFaults, ::testing::Values(false, true),
                          [](const auto& named) { return named.param ? "Named" : "Unnamed"; });
+
+// Where the kernel lets only root link a file by its descriptor, an unnamed
+// target is linked through /proc: a new one, and one that replaces a file.
+TEST(ZulLinks, AnUnnamedTargetIsLinkedThroughProcWhereItsDescriptorIsRefused) {
+  TempFolder folder;
+  const std::string large(600'000, 'g');
+  WriteWhole(folder.Path("gross"), large);
+  WriteWhole(folder.Path("klein"), "klein");
+  WriteWhole(folder.Path("klein.zul"), kOld);
+  ZulRun run{{"encrypt", "-f", "--remove", "gross", "klein"}, std::nullopt};
+  run.environment = WithFaults({{"DOMAVEX_FAULT_NO_DESCRIPTOR_LINK", "1"}});
+  const ZulResult result = RunZul(folder.Path(), run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadWhole(folder.Path("gross.zul")), Encrypted(large, 2, 0, 1, 1));
+  EXPECT_EQ(ReadWhole(folder.Path("klein.zul")), Encrypted("klein", 2, 0, 1, 1));
+  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"gross.zul", "klein.zul"}));
+}
 
 }  // namespace
 }  // namespace domavex::test

@@ -104,6 +104,88 @@ TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
   EXPECT_EQ(st.st_size, 86);
 }
 
+// As root, a new target is its source's owner's and group's, whichever
+// way it is made, and back again; its bits stay those of the source.
+// Whoever else converts a file keeps it, and where its group cannot be the
+// source's, it has no group bits beyond what everyone may: no more
+// readable than the source.
+TEST(TargetModes, ANewTargetGetsItsSourcesOwnerWhereTheSystemAllows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as another user needs setpriv";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool asNobody;
+    uint32_t sourceOwner;
+    uint32_t sourceGroup;
+    uint32_t sourceMode;
+    uint32_t owner;
+    uint32_t group;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {"root, in one write", {"encrypt", "a.txt"}, false, 65534, 65534, 0640, 65534, 65534, 0640},
+      {"root, with --remove",
+       {"encrypt", "--remove", "a.txt"},
+       false,
+       65534,
+       0,
+       0600,
+       65534,
+       0,
+       0600},
+      {"root, from a larger file",
+       {"encrypt", "gross"},
+       false,
+       65534,
+       65534,
+       0644,
+       65534,
+       65534,
+       0644},
+      {"another user, group-readable",
+       {"encrypt", "a.txt"},
+       true,
+       65534,
+       0,
+       0640,
+       65534,
+       65534,
+       0600},
+      {"another user, readable by all",
+       {"encrypt", "a.txt"},
+       true,
+       65534,
+       0,
+       0644,
+       65534,
+       65534,
+       0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    fs::permissions(folder.Path(), fs::perms::all);
+    const std::string source = c.args.back();
+    WriteWhole(folder.Path() / source, source == "gross" ? std::string(600'000, 'g') : "Inhalt");
+    ASSERT_EQ(::chown((folder.Path() / source).c_str(), c.sourceOwner, c.sourceGroup), 0);
+    fs::permissions(folder.Path() / source, fs::perms(c.sourceMode));
+    ZulRun run{c.args, std::nullopt, c.asNobody};
+    ASSERT_EQ(RunZul(folder.Path(), run).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.Path() / (source + ".zul")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+    if (c.asNobody) continue;
+    fs::remove(folder.Path() / source);
+    ASSERT_EQ(RunZul(folder.Path(), {{"decrypt", source + ".zul"}, {}}).status, 0);
+    ASSERT_EQ(::stat((folder.Path() / source).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner) << "and back";
+    EXPECT_EQ(st.st_gid, c.group);
+  }
+}
+
 // What setfacl and getfacl say, or nothing when they fail.
 std::optional<std::string> Shell(const std::string& command) {
   FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r");

@@ -203,6 +203,81 @@ TEST_F(ZulRaces, AWalkSkipsTheTemporaryFileAKillLeft) {
   EXPECT_EQ(NamesIn(folder.Path("baum")), left);
 }
 
+// Killed at any step of a batch, a crash at that moment: each source is
+// there as it was, or its target is complete; a replaced target is the old
+// one or the complete new one. The steps: the sync of the targets, a
+// target taking its name, the sync of their folders, a source moved aside,
+// its removal there, the sync of the sources' folders; with one job and
+// several, with unnamed and with named temporary files.
+TEST_F(ZulRaces, AKillAtAnyStepOfABatchLeavesEachSourceOrItsCompleteTarget) {
+  struct Case {
+    const char* what;
+    std::string moment;
+    int skip;
+    bool replacing;
+    int sources;  // left at their names; -1 where the jobs decide
+    int targets;  // complete, new ones
+    std::map<std::string, std::string> more = {};
+    std::string jobs = "1";
+  };
+  const std::map<std::string, std::string> named{{"DOMAVEX_FAULT_NO_TMPFILE", "1"}};
+  const Case cases[] = {
+      {"the targets' sync", "sync *", 0, false, 6, 0},
+      {"the third target's link", "change /proc/self/fd/*", 2, false, 6, 2},
+      {"the folders' sync", "sync *", 1, false, 6, 6},
+      {"the fourth source moved aside", "change " + Real("t/f3"), 0, false, 3, 6},
+      {"the fourth source's removal", "unlink " + Real("t/.zul-*"), 3, false, 2, 6},
+      {"the sources' folders' sync", "sync *", 2, false, 0, 6},
+      {"a named temporary's rename", "change " + Real("t/.zul-*"), 2, false, 6, 2, named},
+      {"a removal, three jobs", "unlink " + Real("t/.zul-*"), 3, false, -1, -1, {}, "3"},
+      {"a replacement's rename", "change " + Real("t/.zul-*"), 2, true, 6, 2},
+      {"a replacement's rename, named temporary files", "change " + Real("t/.zul-*"), 2, true, 6, 2,
+       named},
+  };
+  constexpr int kFiles = 6;
+  const auto plain = [](int i) { return "Inhalt " + std::string(static_cast<size_t>(i) + 1, 'x'); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.Path("t"));
+    fs::create_directory(folder.Path("t"));
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "t/f" + std::to_string(i);
+      WriteWhole(folder.Path(name), plain(i));
+      if (c.replacing) WriteWhole(folder.Path(name + ".zul"), "alt");
+    }
+    std::map<std::string, std::string> faults = c.more;
+    faults["DOMAVEX_FAULT_BEFORE"] = c.moment;
+    faults["DOMAVEX_FAULT_SKIP"] = std::to_string(c.skip);
+    faults["DOMAVEX_FAULT_DO"] = "kill";
+    const ZulResult killed =
+        Run({"encrypt", "-r", "-j", c.jobs, c.replacing ? "-f" : "--remove", "t"}, faults);
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    int sources = 0;
+    int targets = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path source = folder.Path("t/f" + std::to_string(i));
+      const fs::path target = folder.Path("t/f" + std::to_string(i) + ".zul");
+      const bool sourceThere = fs::exists(source);
+      if (sourceThere) {
+        EXPECT_EQ(ReadWhole(source), plain(i)) << i;
+        ++sources;
+      }
+      if (fs::exists(target)) {
+        const std::string bytes = ReadWhole(target);
+        if (bytes == Encrypted(plain(i))) ++targets;
+        EXPECT_TRUE(bytes == Encrypted(plain(i)) || (c.replacing && bytes == "alt"))
+            << i << ": neither the old target nor the complete new one";
+      }
+      EXPECT_TRUE(sourceThere || ReadWhole(target) == Encrypted(plain(i)))
+          << i << ": gone without its complete target";
+    }
+    if (c.sources >= 0) {
+      EXPECT_EQ(sources, c.sources);
+      EXPECT_EQ(targets, c.targets);
+    }
+  }
+}
+
 // Under ulimit -f the file over the limit fails as on a full disk, and the
 // run goes on.
 TEST_F(ZulRaces, AFileOverTheSizeLimitFailsAlone) {

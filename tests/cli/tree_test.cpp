@@ -445,10 +445,12 @@ std::vector<std::string> LogLines(const fs::path& log) {
   return lines;
 }
 
-// One job, so that the log is one file after the other: the target synced,
-// put in place, its folder synced, and only then the source removed;
-// decrypting removes the encrypted files the same way; a file whose
-// target fails keeps its source.
+// One job, whose two files go in one batch: both targets on the disk
+// before either takes its name, their folders after, and only then the
+// sources moved aside and removed, their folders synced last; each of
+// those waits is one sync of the file system for both files. Decrypting
+// removes the encrypted files the same way; a file whose target fails
+// keeps its source.
 TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
   TempFolder folder;
   TempFolder logs;
@@ -468,10 +470,20 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
                       {"aus/quelle/sub", Folder(0755)},
                       {"aus/quelle/sub/b.txt.zul", File(0644, Encrypted("zweite"))}}));
   const auto calls = LogLines(logs.Path("calls"));
+  std::vector<size_t> syncs;
+  for (size_t at = 0; at < calls.size(); ++at) {
+    if (calls[at].starts_with("syncfs ")) syncs.push_back(at);
+  }
+  ASSERT_EQ(syncs.size(), 3u) << "the targets, their folders, the sources' folders";
   for (const auto& [source, target] : {std::pair{"quelle/a.txt", "aus/quelle/a.txt.zul"},
                                        std::pair{"quelle/sub/b.txt", "aus/quelle/sub/b.txt.zul"}}) {
     SCOPED_TRACE(source);
-    const fs::path targetFolder = (real / target).parent_path();
+    const size_t placed = Find(calls, "link /proc/self/fd/", 0, true);
+    size_t placedHere = calls.size();
+    for (size_t at = 0; at < calls.size(); ++at) {
+      if (calls[at].ends_with(" " + (real / target).string())) placedHere = at;
+    }
+    ASSERT_LT(placedHere, calls.size()) << "put in place";
     // Moved aside under a temporary name in its folder, and removed there.
     const fs::path sourceFolder = (real / source).parent_path();
     const size_t aside =
@@ -481,16 +493,10 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
     const std::string temporary = calls[aside].substr(calls[aside].rfind(' ') + 1);
     const size_t removed = Find(calls, "unlink " + temporary, aside);
     ASSERT_LT(removed, calls.size()) << "removed";
-    // The last time the target took its name before the removal.
-    size_t placed = calls.size();
-    for (size_t at = 0; at < removed; ++at) {
-      if (calls[at].ends_with(" " + (real / target).string())) placed = at;
-    }
-    ASSERT_LT(placed, aside) << "put in place first";
-    const size_t synced = Find(calls, "fsync " + targetFolder.string() + "/", 0, true);
-    EXPECT_LT(synced, placed) << "the target on the disk before it takes its name";
-    const size_t folderSynced = Find(calls, "fsync " + targetFolder.string(), placed);
-    EXPECT_LT(folderSynced, aside) << "its folder on the disk before the source goes";
+    EXPECT_LT(syncs[0], placed) << "both targets on the disk before either takes its name";
+    EXPECT_GT(syncs[1], placedHere) << "its folder synced after it took its name";
+    EXPECT_LT(syncs[1], aside) << "and before its source goes";
+    EXPECT_GT(syncs[2], removed) << "the removal made durable";
   }
 
   fs::remove(logs.Path("calls"));
@@ -512,6 +518,26 @@ TEST(ZulTrees, RemoveTakesASourceOnlyOnceItsTargetIsOnTheDisk) {
             (Snapshot{{"a.txt.zul", File(0644, Encrypted("erste"))},
                       {"sub", Folder(0755)},
                       {"sub/b.txt", File(0644, "zweite")}}));
+}
+
+// One job tells its lines in the order of the files while their batch
+// waits to be made durable: the failure and the note for the files after
+// a come after a's line, though they are known before a is done.
+TEST(ZulTrees, OneJobKeepsTheOrderOfItsLinesWhileItsBatchWaits) {
+  TempFolder folder;
+  fs::create_directory(folder.Path("t"));
+  for (const char* name : {"a", "b", "c"}) WriteWhole(folder.Path("t") / name, name);
+  WriteWhole(folder.Path("t/b.zul"), "alt");
+  const ZulResult result =
+      RunZul(folder.Path(), {{"encrypt", "-r", "-v", "-j", "1", "--remove", "t"}, {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "t/a -> t/a.zul\n"
+            "zul: t/b: t/b.zul exists (-f replaces it; a target left by an interrupted --remove "
+            "is complete)\n"
+            "t/b.zul: skipped: the name ends in .zul\n"
+            "t/c -> t/c.zul\n");
+  EXPECT_EQ(NamesIn(folder.Path("t")), (std::vector<std::string>{"a.zul", "b", "b.zul", "c.zul"}));
 }
 
 // Where the targets go: never into a folder the walk then converts, never

@@ -80,6 +80,26 @@ TEST(WorkQueue, AStopWakesAWalkThatWaitsForRoom) {
   EXPECT_FALSE(queue.Take()) << "what was waiting is dropped";
 }
 
+// A job whose batch waits takes the next item only within the time its
+// batch may still wait: nothing when none came, the item when the walk
+// gives one meanwhile, and nothing at once once the queue is closed.
+TEST(WorkQueue, ATakeWithinATimeGivesWhatCameMeanwhile) {
+  Queue queue(2);
+  EXPECT_FALSE(queue.TakeWithin(milliseconds(5)));
+  std::thread walk([&] {
+    int item = 7;
+    EXPECT_EQ(queue.Add(item, &kHere, milliseconds(0)), Queue::Push::Done);
+  });
+  const auto taken = queue.TakeWithin(milliseconds(60'000));
+  walk.join();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->first, 7);
+  queue.Finished(taken->second);
+  queue.Close();
+  // A wait that would outlast the test's time limit.
+  EXPECT_FALSE(queue.TakeWithin(std::chrono::hours(24)));
+}
+
 // A walk that waits for room in a full queue is let in once a quarter of
 // it is free (one place for the smallest), whatever its size.
 TEST(WorkQueue, AWaitingWalkIsLetInOnceAQuarterIsFree) {
@@ -173,10 +193,8 @@ TEST(FolderBudget, TheLimitIsSharedBetweenJobsAndFolders) {
     DescriptorShare share;
   };
   const Case cases[] = {
-      {1024, 8, {8, 976, 64}},
-      {64, 8, {6, 24, 4}},
-      {20, 64, {1, 8, 1}},
-      {4, 2, {1, 8, 1}},
+      {20000, 8, {8, 13832, 64, 256}}, {1024, 8, {8, 520, 64, 20}}, {64, 8, {6, 24, 4, 1}},
+      {20, 64, {1, 8, 1, 1}},          {4, 2, {1, 8, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -184,6 +202,7 @@ TEST(FolderBudget, TheLimitIsSharedBetweenJobsAndFolders) {
     EXPECT_EQ(share.jobs, c.share.jobs);
     EXPECT_EQ(share.folders, c.share.folders);
     EXPECT_EQ(share.keptPlaces, c.share.keptPlaces);
+    EXPECT_EQ(share.batchFiles, c.share.batchFiles);
   }
 }
 

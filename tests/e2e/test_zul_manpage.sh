@@ -14,8 +14,8 @@ warnings=$(groff -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || { echo "FAIL: groff warns:"; echo "$warnings"; exit 1; }
 
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS FOLDERS SAFETY PERMISSIONS "FILE FORMAT" "EXIT STATUS" \
-  EXAMPLES SECURITY "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FOLDERS SAFETY PERMISSIONS TIMES "FILE FORMAT" \
+  "EXIT STATUS" EXAMPLES SECURITY "SEE ALSO"; do
   grep -qx "$section" <<<"$text" || { echo "FAIL: section $section not rendered"; exit 1; }
 done
 for option in $("$zul" --help | grep -oE '^ +(-[a-zA-Z], )?--?[a-z]+' | grep -oE -- '--?[a-zA-Z][a-z]*'); do

@@ -28,8 +28,13 @@
 //   DOMAVEX_FAULT_BEFORE=WHEN   the moment of DOMAVEX_FAULT_DO, once:
 //                               "open PATH" before the first open of PATH,
 //                               "change PATH" before the first rename,
-//                               link or removal of PATH; a PATH ending in
-//                               "*" stands for every path it begins
+//                               link or removal of PATH, "unlink PATH"
+//                               before the first removal alone, "sync PATH"
+//                               before the first fsync or syncfs through
+//                               PATH; a PATH ending in "*" stands for every
+//                               path it begins
+//   DOMAVEX_FAULT_SKIP=N        the first N calls that WHEN names go by,
+//                               and the moment is the next one
 //   DOMAVEX_FAULT_DO=WHAT       "rename FROM TO", "symlink TEXT PATH"
 //                               (PATH replaced by a link) or "kill"
 //                               (SIGKILL, as a crash at that moment)
@@ -41,6 +46,14 @@
 //   DOMAVEX_FAULT_NO_ACL=1      setting or removing an access list fails
 //                               with EOPNOTSUPP, as on a file system that
 //                               keeps none
+//   DOMAVEX_FAULT_SYNC_ERROR=N  a regular file of N bytes failed on its
+//                               way to the disk: fsync and sync_file_range
+//                               of it fail with EIO, and so does syncfs
+//                               while one is open, as the kernel tells a
+//                               write error to both
+//   DOMAVEX_FAULT_NO_DESCRIPTOR_LINK=1  linking a file by its descriptor
+//                               (AT_EMPTY_PATH) fails with ENOENT, as on a
+//                               kernel that lets only root do so
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -141,6 +154,7 @@ bool Unreadable(int folder, const char* path, int flags) {
 }
 
 std::atomic<bool> done{false};
+std::atomic<long> seen{0};
 
 // Splits text at its blanks.
 std::vector<std::string> Words(std::string_view text) {
@@ -179,7 +193,27 @@ void Before(const char* kind, int folder, const char* path) {
   const bool matches = wanted.ends_with('*')
                            ? name.starts_with(std::string_view(wanted).substr(0, wanted.size() - 1))
                            : name == wanted;
-  if (matches && !done.exchange(true)) Act();
+  if (!matches) return;
+  const char* skip = Setting("DOMAVEX_FAULT_SKIP");
+  if (seen++ < (skip != nullptr ? std::strtol(skip, nullptr, 10) : 0)) return;
+  if (!done.exchange(true)) Act();
+}
+
+// Whether fd, or when fd is -1 any descriptor the process holds, is a
+// regular file of the size DOMAVEX_FAULT_SYNC_ERROR names.
+bool SyncFails(int fd) {
+  const char* size = Setting("DOMAVEX_FAULT_SYNC_ERROR");
+  if (size == nullptr) return false;
+  const long long failing = std::strtoll(size, nullptr, 10);
+  const auto isFailing = [&](int candidate) {
+    struct stat st {};
+    return ::fstat(candidate, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == failing;
+  };
+  if (fd >= 0) return isFailing(fd);
+  for (int candidate = 3; candidate < 1024; ++candidate) {
+    if (isFailing(candidate)) return true;
+  }
+  return false;
 }
 
 // The error an open is refused with, or 0 when it goes through.
@@ -291,15 +325,25 @@ int __open_2(const char* path, int flags) {
 }
 
 int fsync(int fd) {
+  Before("sync", AT_FDCWD, NameOf(fd).c_str());
   Log("fsync " + NameOf(fd));
   static auto* real = Next<int(int)>("fsync");
-  return real(fd);
+  const int result = real(fd);
+  return SyncFails(fd) ? Refuse(EIO) : result;
 }
 
 int syncfs(int fd) {
+  Before("sync", AT_FDCWD, NameOf(fd).c_str());
   Log("syncfs " + NameOf(fd));
   static auto* real = Next<int(int)>("syncfs");
-  return real(fd);
+  const int result = real(fd);
+  return SyncFails(-1) ? Refuse(EIO) : result;
+}
+
+int sync_file_range(int fd, off64_t from, off64_t count, unsigned flags) {
+  static auto* real = Next<int(int, off64_t, off64_t, unsigned)>("sync_file_range");
+  const int result = real(fd, from, count, flags);
+  return (flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0 && SyncFails(fd) ? Refuse(EIO) : result;
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
@@ -342,15 +386,22 @@ int link(const char* from, const char* to) {
   return real(from, to);
 }
 
+// A file linked by its descriptor is named as the way through /proc names
+// it, whichever way it goes.
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-  Before("change", fromFolder, from);
-  Log("link " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
+  const bool byDescriptor = (flags & AT_EMPTY_PATH) != 0 && *from == '\0';
+  if (byDescriptor && Setting("DOMAVEX_FAULT_NO_DESCRIPTOR_LINK") != nullptr) return Refuse(ENOENT);
+  const std::string source =
+      byDescriptor ? "/proc/self/fd/" + std::to_string(fromFolder) : NameAt(fromFolder, from);
+  Before("change", AT_FDCWD, source.c_str());
+  Log("link " + source + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
   return real(fromFolder, from, toFolder, to, flags);
 }
 
 int unlink(const char* path) {
   Before("change", AT_FDCWD, path);
+  Before("unlink", AT_FDCWD, path);
   Log("unlink " + NameAt(AT_FDCWD, path));
   static auto* real = Next<int(const char*)>("unlink");
   return real(path);
@@ -358,6 +409,7 @@ int unlink(const char* path) {
 
 int unlinkat(int folder, const char* path, int flags) {
   Before("change", folder, path);
+  Before("unlink", folder, path);
   Log("unlink " + NameAt(folder, path));
   static auto* real = Next<int(int, const char*, int)>("unlinkat");
   return real(folder, path, flags);

@@ -39,7 +39,21 @@ FileStatus StatusFrom(const struct stat& st) {
           static_cast<uint64_t>(st.st_nlink),
           static_cast<uint64_t>(st.st_rdev),
           Nanoseconds(st.st_mtim),
-          Nanoseconds(st.st_ctim)};
+          Nanoseconds(st.st_ctim),
+          Nanoseconds(st.st_atim)};
+}
+
+// Whole seconds rounded down, so that a time before 1970 keeps its
+// nanoseconds within a second.
+timespec Timespec(int64_t nanoseconds) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  int64_t seconds = nanoseconds / kSecond;
+  int64_t rest = nanoseconds % kSecond;
+  if (rest < 0) {
+    rest += kSecond;
+    --seconds;
+  }
+  return {static_cast<time_t>(seconds), static_cast<long>(rest)};
 }
 
 }  // namespace
@@ -106,12 +120,28 @@ bool SameState(const FileStatus& before, const FileStatus& now, bool withChange)
          before.modified == now.modified && (!withChange || before.changed == now.changed);
 }
 
+int TakeTimes(int fd, const FileStatus& like) {
+  const timespec times[2] = {Timespec(like.accessed), Timespec(like.modified)};
+  return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int TakeTimesAt(int folder, const std::string& name, const FileStatus& like) {
+  const timespec times[2] = {Timespec(like.accessed), Timespec(like.modified)};
+  return ::utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 int SyncFolderEntries(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
+int SyncFileSystemOf(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
 
 int SyncFolderAt(int folder, const char* name, int sameFileSystem) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != EACCES) return errno;
+    if (sameFileSystem < 0) {
+      ::sync();
+      return 0;
+    }
     return ::syncfs(sameFileSystem) == 0 ? 0 : errno;
   }
   const int failure = SyncFolderEntries(fd);

@@ -73,9 +73,11 @@ struct FileStatus {
   uint64_t links = 0;
   uint64_t deviceNumber = 0;  // the device a device file stands for
   // The last change of its bytes and of anything about it (its times,
-  // mode, owner, links), in nanoseconds since the epoch.
+  // mode, owner, links), and its last read as the file system keeps it,
+  // in nanoseconds since the epoch.
   int64_t modified = 0;
   int64_t changed = 0;
+  int64_t accessed = 0;
   bool IsRegular() const { return kind == FileKind::Regular; }
   bool IsDirectory() const { return kind == FileKind::Directory; }
   // Bytes that cannot be read from their start twice: a named pipe or a
@@ -87,6 +89,13 @@ struct FileStatus {
 // with the same times, so that a write into it in place shows too.
 // withChange compares the change time as well, which a rename sets.
 bool SameState(const FileStatus& before, const FileStatus& now, bool withChange = true);
+
+// Gives the file open as fd the access and modification times of like
+// (the change time is the system's); 0, or the system's error number.
+int TakeTimes(int fd, const FileStatus& like);
+// The same for name in the folder open as folder (or kWorkingFolder),
+// which may be open as a place only; a link is not followed.
+int TakeTimesAt(int folder, const std::string& name, const FileStatus& like);
 
 // Stands for the working folder where a folder descriptor is asked for:
 // a name is then taken as a path from there.
@@ -121,10 +130,15 @@ int SetBlocking(int fd, bool blocking);
 // system's error number. A file system that cannot sync folders is no
 // failure.
 int SyncFolderEntries(int fd);
+// Puts everything of the file system that the file open as fd lies on on
+// the disk (not through a folder open as a place only); 0, or the
+// system's error number.
+int SyncFileSystemOf(int fd);
 // The same for the folder name in the folder open as folder (which may
 // be open as a place only). A folder that cannot be opened to be synced
 // (one that may be written but not read) has its whole file system
-// synced instead, through sameFileSystem, a descriptor of a file in it.
+// synced instead, through sameFileSystem, a descriptor of a file in it;
+// or every file system, when there is none (-1).
 int SyncFolderAt(int folder, const char* name, int sameFileSystem);
 
 // The most descriptors the process may have open (its soft limit).

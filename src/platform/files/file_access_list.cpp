@@ -97,6 +97,13 @@ uint32_t OwningGroupBits(std::string_view list) {
 
 int LimitAccessList(int fd, const std::optional<std::string>& source) {
   if (!source) {
+    // Asking is cheap where removing is not (the file system journals even
+    // a removal of nothing), and a new file has a list only when its
+    // folder gives one.
+    if (::fgetxattr(fd, kAccessListName, nullptr, 0) < 0 &&
+        (errno == ENODATA || NoListKept(errno))) {
+      return 0;
+    }
     if (::fremovexattr(fd, kAccessListName) == 0 || errno == ENODATA || NoListKept(errno)) return 0;
     return errno;
   }

@@ -195,10 +195,17 @@ std::optional<std::string> StreamSource::AccessList() const {
 
 StreamTarget::~StreamTarget() { Discard(); }
 
+// A file made under its own name goes only while the name still leads to
+// it.
 void StreamTarget::Discard() {
   fd_.Close();
   if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
+  if (!madeAt_.empty()) {
+    const auto there = StatusAt(folder_, madeAt_, false);
+    if (there && there->identity == made_.identity) ::unlinkat(folder_, madeAt_.c_str(), 0);
+  }
+  madeAt_.clear();
 }
 
 void StreamTarget::UseStandardOutput() {
@@ -249,7 +256,33 @@ void StreamTarget::CreateTemporary(int folder, uint32_t mode) {
   } else {
     CreateNamed(mode);
   }
+  made_ = StatusOfDescriptor(fd_.Get(), FileStep::Create);
   mayWait_ = false;
+}
+
+void StreamTarget::CreateAt(int folder, const std::string& name, uint32_t mode) {
+  folder_ = folder;
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) Fail(errno, FileStep::Create);
+  fd_ = Descriptor::Owned(fd);
+  madeAt_ = name;
+  made_ = StatusOfDescriptor(fd, FileStep::Create);
+  mayWait_ = false;
+}
+
+void StreamTarget::TakeOwnerOf(const FileStatus& source) {
+  const int fd = fd_.Get();
+  if (made_.owner == source.owner && made_.group == source.group) return;
+  if (::fchown(fd, source.owner, source.group) == 0 || made_.group == source.group) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), source.group) == 0) return;
+  // The group bits beyond what everyone may were meant for source's group.
+  const uint32_t groupOnly = 070 & ~((made_.mode & 07) << 3);
+  if ((made_.mode & groupOnly) == 0) return;
+  if (::fchmod(fd, made_.mode & ~groupOnly) != 0) Fail(errno, FileStep::Create);
+}
+
+void StreamTarget::TakeTimesOf(const FileStatus& source) {
+  if (const int failure = TakeTimes(fd_.Get(), source)) Fail(failure, FileStep::Write);
 }
 
 void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
@@ -277,7 +310,12 @@ void StreamTarget::CreateNamed(uint32_t mode) {
 }
 
 // Gives the unnamed file the name in its folder; EEXIST when there is one.
+// Linked through its own descriptor where the kernel lets the process that
+// opened it do so (or root), as the way through /proc costs a path walk of
+// its own; the kernel refuses that with ENOENT before it looks at the name.
 int StreamTarget::LinkUnnamed(const std::string& name) {
+  if (::linkat(fd_.Get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT) return errno;
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
   return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
                                                                                          : errno;
@@ -309,10 +347,7 @@ void StreamTarget::Write(const uint8_t* bytes, size_t count, EndSignals& signals
   }
 }
 
-// The file stays open until its folder is synced: a folder that cannot be
-// opened for that has its file system synced through it.
-void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
-  if (durable && ::fsync(fd_.Get()) != 0) Fail(errno, FileStep::Write);
+void StreamTarget::PutInPlace(const std::string& name, bool replace) {
   if (unnamed_) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
@@ -328,10 +363,32 @@ void StreamTarget::Finish(const std::string& name, bool replace, bool durable) {
     if (failure != 0) Fail(failure, FileStep::Create);
     temporary_.clear();
   }
-  if (durable) {
-    if (const int failure = SyncFolderAt(folder_, ".", fd_.Get())) Fail(failure, FileStep::Write);
-  }
+  madeAt_.clear();
+}
+
+void StreamTarget::Close() {
   if (const int failure = fd_.Close()) Fail(failure, FileStep::Write);
+}
+
+void StreamTarget::Finish(const std::string& name, bool replace) {
+  PutInPlace(name, replace);
+  Close();
+}
+
+int StreamTarget::SyncFileSystem() const { return ::syncfs(fd_.Get()) == 0 ? 0 : errno; }
+
+int StreamTarget::Sync() const { return ::fsync(fd_.Get()) == 0 ? 0 : errno; }
+
+// Waits for the file's own bytes, which are on their way or there: a write
+// that failed on the way is told here, to this file alone.
+int StreamTarget::WriteFailure() const {
+  constexpr unsigned kAll =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  return ::sync_file_range(fd_.Get(), 0, 0, kAll) == 0 ? 0 : errno;
+}
+
+int StreamTarget::SyncFolderAt(int folder, const char* name) const {
+  return domavex::SyncFolderAt(folder, name, fd_.Get());
 }
 
 // The name is looked at before the move (which sets the change time), the

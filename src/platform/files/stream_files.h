@@ -108,6 +108,19 @@ class StreamTarget {
   // name or under a temporary one, created with mode (less the umask). The
   // folder stays open until Finish or the end of the target.
   void CreateTemporary(int folder, uint32_t mode);
+  // A new file under its own name, for bytes that are all at hand and go
+  // in one write: refused with EEXIST when the name is taken; removed
+  // again, while it is still the file made, when it is not finished.
+  void CreateAt(int folder, const std::string& name, uint32_t mode);
+  // A new file as it was made.
+  const FileStatus& Made() const { return made_; }
+  // For a new file made from the regular file source: source's owner and
+  // group where the system allows (root gives a file away, a user may give
+  // it a group of his own); where its group stays another one than
+  // source's, no group bits beyond those everyone has.
+  void TakeOwnerOf(const FileStatus& source);
+  // For a new file: source's access and modification times.
+  void TakeTimesOf(const FileStatus& source);
   // For a new file that is to replace replaced: its owner and group where
   // the system allows (a user cannot give a file away), then exactly mode.
   void TakeOverFrom(const FileStatus& replaced, uint32_t mode);
@@ -117,13 +130,29 @@ class StreamTarget {
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
-  // Closes the file; a new one gets the name in its folder, replacing an
-  // existing file only when replace is set (EEXIST otherwise). When
-  // durable, the file's bytes reach the disk before it takes the name, and
-  // the folder's new entry after (where the folder cannot be opened for
-  // that, its whole file system): a crash then leaves the old file or the
-  // new one, never an empty or partial one in its place.
-  void Finish(const std::string& name, bool replace, bool durable);
+  // A new file gets the name in its folder, replacing an existing file
+  // only when replace is set (EEXIST otherwise); nothing waits for the
+  // disk. Then, or for a file written where it is, Close.
+  void PutInPlace(const std::string& name, bool replace);
+  void Close();
+  // Both, for a file that need not reach the disk first.
+  void Finish(const std::string& name, bool replace);
+
+  // What makes a new file durable, one step at a time, so that the files
+  // of a batch share each wait: its bytes on the disk before it takes its
+  // name, by a sync of its whole file system or by its own; whether a
+  // write of its own failed on the way to the disk since it was made;
+  // after PutInPlace, its folder's new entry (where the folder cannot be
+  // opened for that, through its whole file system). Each gives 0, or the
+  // system's error number. A crash then leaves the old file or the new
+  // one, never an empty or partial one in its place.
+  int SyncFileSystem() const;
+  int Sync() const;
+  int WriteFailure() const;
+  // A folder's entries, name in the folder open as folder (or
+  // kWorkingFolder): where it cannot be opened for that, the whole file
+  // system of this file is synced instead, which must be the folder's.
+  int SyncFolderAt(int folder, const char* name) const;
 
  private:
   void Discard();
@@ -134,6 +163,8 @@ class StreamTarget {
   bool unnamed_ = false;  // a file without a name yet (O_TMPFILE)
   int folder_ = kWorkingFolder;
   std::string temporary_;  // in folder_
+  std::string madeAt_;     // made under its own name in folder_, not yet finished
+  FileStatus made_;
 };
 
 // How removing a converted source went.

@@ -1,0 +1,19 @@
+// How a failed step of a conversion's target is told: the message is
+// about the source, and names the target and what was being done to it;
+// standard output is a subject of its own.
+#pragma once
+
+#include <string>
+
+#include "cli/target_names.h"
+#include "platform/files/stream_files.h"
+
+namespace domavex::cli {
+
+Failure TargetFailure(const std::string& target, int errnoValue, FileStep step);
+
+// A target that could not take its name: what appeared there meanwhile is
+// kept unless -f, and said to have appeared.
+Failure PlacingFailure(const std::string& target, int errnoValue);
+
+}  // namespace domavex::cli
