@@ -66,8 +66,6 @@ struct ConversionRun {
   EndSignals& signals;
   RunOutput& output;
   RunClaims& claims;
-  // One job converts every file: none works in the same folder meanwhile.
-  bool oneJob = false;
   std::atomic<bool> failed{false};
   // The first automatic file, in the order found, for which -t was given:
   // named once at the end, the same whichever job was done first.

@@ -150,18 +150,6 @@ bool CopyOverlapped(CopyRun& run, const CopyPlan& plan, StreamSource& source, St
 
 }  // namespace
 
-OneBlock ConvertInOneBlock(const CopyPlan& plan, StreamSource& source, uint8_t* block,
-                           EndSignals& signals) {
-  size_t lead = 0;
-  if (plan.encrypting) {
-    std::copy(plan.header.begin(), plan.header.end(), block);
-    lead = kHeaderSize;
-  }
-  const size_t got = source.Read(block + lead, kOneBlockRoom, signals);
-  ConvertBlock(block + lead, got, plan.variant, plan.encrypting);
-  return {lead + got, got};
-}
-
 void CopyConverted(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                    uint8_t* block) {
   const int64_t size = source.Status().size;

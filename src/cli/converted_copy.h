@@ -53,20 +53,6 @@ struct CopyRun {
   OverlapTurn& overlap;
 };
 
-// The bytes of a source that fit in the first block, behind the header.
-inline constexpr size_t kOneBlockRoom = kBlockSize - kHeaderSize;
-
-struct OneBlock {
-  size_t bytes;  // to write, the header included when encrypting
-  size_t read;   // of the source
-};
-
-// For a source whose bytes from where it stands fit in kOneBlockRoom:
-// reads them all into block and converts them; nothing is counted yet.
-// Throws FileError from the source.
-OneBlock ConvertInOneBlock(const CopyPlan& plan, StreamSource& source, uint8_t* block,
-                           EndSignals& signals);
-
 // Reads the source from where it stands to its end. Throws FileError from
 // the source (FileStep::Read) or the target (FileStep::Write), and
 // EndRequested when an end signal came. block is the job's own.

@@ -244,16 +244,12 @@ bool GivesWhatItKeeps(const FileTask& task, const FileStatus& source) {
   return source.IsRegular() && task.sourceName != kStandardStream;
 }
 
-// The name was taken between the look and the making.
-struct NameTaken {};
-
-// Makes the new target with no more access than the source gives: under a
-// temporary name (or none), or under its own when atItsName. A file it
+// Makes the new target with no more access than the source gives, under a
+// temporary name (or none). A file it
 // replaces gives it its owner and group; otherwise the source does, where
 // the system allows.
 void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
-                const TargetPlace& place, bool atItsName, StreamTarget& target,
-                std::optional<MakingMark>& making) {
+                const TargetPlace& place, StreamTarget& target, std::optional<MakingMark>& making) {
   const FileStatus& sourceStatus = source.Status();
   const bool giving = GivesWhatItKeeps(task, sourceStatus);
   const TargetModes modes =
@@ -261,16 +257,7 @@ void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& so
                      place.replaced ? std::optional(place.replaced->mode) : std::nullopt);
   const int folder = DescriptorOf(task.targetFolder);
   OnTarget(task.targetShown, [&] {
-    if (!atItsName) {
-      target.CreateTemporary(folder, modes.create);
-    } else {
-      try {
-        target.CreateAt(folder, task.targetName, modes.create);
-      } catch (const FileError& error) {
-        if (error.errnoValue == EEXIST) throw NameTaken{};
-        throw;
-      }
-    }
+    target.CreateTemporary(folder, modes.create);
     making.emplace(run.claims, target.Made().identity, task);
     if (place.replaced) {
       target.TakeOverFrom(*place.replaced, *modes.exact);
@@ -340,36 +327,6 @@ struct Converted {
   bool waiting = false;           // in its job's batch, to be made durable
 };
 
-// With one job, a regular file that fits in one block is read and
-// converted whole before its target exists, which is then made under its
-// own name and written in one write, as cp makes a file: no temporary file
-// and no link, and still no partial target, as a write that fails removes
-// it again and an end signal is heard only between files. A name taken
-// meanwhile is kept, unless -f, whose target then replaces it as it would
-// have. Several jobs in one folder would queue for its lock while a file
-// is made under a name there (measured: 10,000 files into one folder took
-// half as long again with eight jobs), and not while an unnamed one is.
-void ConvertInOneWrite(ConversionRun& run, const FileTask& task, StreamSource& source,
-                       const Plan& plan, const TargetPlace& place, StreamTarget& target,
-                       std::optional<MakingMark>& making, uint8_t* block) {
-  const OneBlock converted =
-      ConvertInOneBlock({plan.encrypting, plan.variant, plan.header}, source, block, run.signals);
-  if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
-  try {
-    MakeTarget(run, task, source, place, true, target, making);
-  } catch (const NameTaken&) {
-    if (!run.options.force) throw PlacingFailure(task.targetShown, EEXIST);
-    MakeTarget(run, task, source, place, false, target, making);
-  }
-  OnTarget(task.targetShown, [&] {
-    target.Write(block, converted.bytes, run.signals);
-    target.TakeTimesOf(source.Status());
-  });
-  run.output.BytesDone(static_cast<int64_t>(converted.read));
-  PutInPlace(run, task, target);
-  making->Keep();
-}
-
 Converted ConvertFile(ConversionRun& run, const FileTask& task, Job& job) {
   StreamSource source;
   OpenSource(run, task, source);
@@ -389,11 +346,7 @@ Converted ConvertFile(ConversionRun& run, const FileTask& task, Job& job) {
   // and one whose source is to go.
   const bool durable = place.replaced || (run.options.remove && place.newFile);
   const bool giving = place.newFile && GivesWhatItKeeps(task, sourceStatus);
-  if (run.oneJob && giving && !durable && *size <= static_cast<int64_t>(kOneBlockRoom)) {
-    ConvertInOneWrite(run, task, source, plan, place, *target, making, job.block.data());
-    return {plan.codingTypeUnused};
-  }
-  if (place.newFile) MakeTarget(run, task, source, place, false, *target, making);
+  if (place.newFile) MakeTarget(run, task, source, place, *target, making);
   Copy(run, plan, source, *target, task.targetShown, job.block.data());
   if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
   if (giving) OnTarget(task.targetShown, [&] { target->TakeTimesOf(sourceStatus); });

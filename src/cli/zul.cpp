@@ -193,7 +193,6 @@ int RunConversions(const Options& options, EndSignals& signals, bool intoFolder)
   ConversionRun run{options, signals, output, claims};
   const DescriptorShare share = ShareDescriptors(OpenFilesLimit(), JobsFor(options));
   const unsigned jobs = share.jobs;
-  run.oneJob = jobs == 1;
   FolderBudget folders(share.folders, jobs == 1);
   if (jobs == 1) {
     // One job is the run's own thread: handing each file to another

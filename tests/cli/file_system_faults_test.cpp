@@ -243,10 +243,10 @@ TEST_P(ZulFaults, AWriteErrorAtTheSyncFailsItsOwnFileAlone) {
   }
 }
 
-// A small file is written at once under its own name: a write that fails
-// leaves nothing of it, and a file put at the name just before is kept,
-// unless -f, which replaces it.
-TEST_P(ZulFaults, AFileWrittenAtOnceLeavesNothingWhenItFails) {
+// A small file: a write that fails leaves nothing of it, and a file put at
+// the name just before it takes the name is kept, unless -f, which
+// replaces it.
+TEST_P(ZulFaults, ASmallFileLeavesNothingWhenItFailsAndKeepsWhatAppeared) {
   WriteWhole(folder.Path("a.txt"), "Inhalt");
   const ZulResult full = Run({"encrypt", "a.txt"}, {{"DOMAVEX_FAULT_DISK_BYTES", "50"}});
   EXPECT_EQ(full.status, 1);
@@ -274,7 +274,7 @@ TEST_P(ZulFaults, AFileWrittenAtOnceLeavesNothingWhenItFails) {
     WriteWhole(folder.Path("other"), kOld);
     const ZulResult result =
         Run(c.args,
-            {{"DOMAVEX_FAULT_BEFORE", "open " + InFolder("a.txt.zul")},
+            {{"DOMAVEX_FAULT_BEFORE", "onto " + InFolder("a.txt.zul")},
              {"DOMAVEX_FAULT_DO", "rename " + InFolder("other") + " " + InFolder("a.txt.zul")}});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);

@@ -62,7 +62,7 @@ TEST(KeptTimes, ATargetHasItsSourcesTimesHoweverItIsMade) {
   };
   const std::string large = LargePlain();
   const Case cases[] = {
-      {"a small file, in one write", {"encrypt", "a"}, "a", "klein", "a.zul", {}, {}},
+      {"a small file", {"encrypt", "a"}, "a", "klein", "a.zul", {}, {}},
       {"a few blocks", {"encrypt", "a"}, "a", std::string(600'000, 'm'), "a.zul", {}, {}},
       {"by the reader threads", {"encrypt", "a"}, "a", large, "a.zul", {}, {}},
       {"decrypted", {"decrypt", "b.zul"}, "b.zul", Encrypted("zurück"), "b", {}, {}},

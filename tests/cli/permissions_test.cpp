@@ -124,7 +124,7 @@ TEST(TargetModes, ANewTargetGetsItsSourcesOwnerWhereTheSystemAllows) {
     uint32_t mode;
   };
   const Case cases[] = {
-      {"root, in one write", {"encrypt", "a.txt"}, false, 65534, 65534, 0640, 65534, 65534, 0640},
+      {"root, a small file", {"encrypt", "a.txt"}, false, 65534, 65534, 0640, 65534, 65534, 0640},
       {"root, with --remove",
        {"encrypt", "--remove", "a.txt"},
        false,

@@ -28,7 +28,9 @@
 //   DOMAVEX_FAULT_BEFORE=WHEN   the moment of DOMAVEX_FAULT_DO, once:
 //                               "open PATH" before the first open of PATH,
 //                               "change PATH" before the first rename,
-//                               link or removal of PATH, "unlink PATH"
+//                               link or removal of PATH, "onto PATH"
+//                               before the first rename or link that
+//                               gives PATH its file, "unlink PATH"
 //                               before the first removal alone, "sync PATH"
 //                               before the first fsync or syncfs through
 //                               PATH; a PATH ending in "*" stands for every
@@ -360,6 +362,7 @@ int fremovexattr(int fd, const char* name) {
 
 int rename(const char* from, const char* to) {
   Before("change", AT_FDCWD, from);
+  Before("onto", AT_FDCWD, to);
   Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("rename");
   return real(from, to);
@@ -367,6 +370,7 @@ int rename(const char* from, const char* to) {
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   Before("change", fromFolder, from);
+  Before("onto", toFolder, to);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*)>("renameat");
   return real(fromFolder, from, toFolder, to);
@@ -374,6 +378,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
   Before("change", fromFolder, from);
+  Before("onto", toFolder, to);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromFolder, from, toFolder, to, flags);
@@ -381,6 +386,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 
 int link(const char* from, const char* to) {
   Before("change", AT_FDCWD, from);
+  Before("onto", AT_FDCWD, to);
   Log("link " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("link");
   return real(from, to);
@@ -394,6 +400,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
   const std::string source =
       byDescriptor ? "/proc/self/fd/" + std::to_string(fromFolder) : NameAt(fromFolder, from);
   Before("change", AT_FDCWD, source.c_str());
+  Before("onto", toFolder, to);
   Log("link " + source + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
   return real(fromFolder, from, toFolder, to, flags);

@@ -195,17 +195,10 @@ std::optional<std::string> StreamSource::AccessList() const {
 
 StreamTarget::~StreamTarget() { Discard(); }
 
-// A file made under its own name goes only while the name still leads to
-// it.
 void StreamTarget::Discard() {
   fd_.Close();
   if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
-  if (!madeAt_.empty()) {
-    const auto there = StatusAt(folder_, madeAt_, false);
-    if (there && there->identity == made_.identity) ::unlinkat(folder_, madeAt_.c_str(), 0);
-  }
-  madeAt_.clear();
 }
 
 void StreamTarget::UseStandardOutput() {
@@ -257,16 +250,6 @@ void StreamTarget::CreateTemporary(int folder, uint32_t mode) {
     CreateNamed(mode);
   }
   made_ = StatusOfDescriptor(fd_.Get(), FileStep::Create);
-  mayWait_ = false;
-}
-
-void StreamTarget::CreateAt(int folder, const std::string& name, uint32_t mode) {
-  folder_ = folder;
-  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) Fail(errno, FileStep::Create);
-  fd_ = Descriptor::Owned(fd);
-  madeAt_ = name;
-  made_ = StatusOfDescriptor(fd, FileStep::Create);
   mayWait_ = false;
 }
 
@@ -363,7 +346,6 @@ void StreamTarget::PutInPlace(const std::string& name, bool replace) {
     if (failure != 0) Fail(failure, FileStep::Create);
     temporary_.clear();
   }
-  madeAt_.clear();
 }
 
 void StreamTarget::Close() {

@@ -108,10 +108,6 @@ class StreamTarget {
   // name or under a temporary one, created with mode (less the umask). The
   // folder stays open until Finish or the end of the target.
   void CreateTemporary(int folder, uint32_t mode);
-  // A new file under its own name, for bytes that are all at hand and go
-  // in one write: refused with EEXIST when the name is taken; removed
-  // again, while it is still the file made, when it is not finished.
-  void CreateAt(int folder, const std::string& name, uint32_t mode);
   // A new file as it was made.
   const FileStatus& Made() const { return made_; }
   // For a new file made from the regular file source: source's owner and
@@ -163,7 +159,6 @@ class StreamTarget {
   bool unnamed_ = false;  // a file without a name yet (O_TMPFILE)
   int folder_ = kWorkingFolder;
   std::string temporary_;  // in folder_
-  std::string madeAt_;     // made under its own name in folder_, not yet finished
   FileStatus made_;
 };
 
