@@ -33,7 +33,7 @@ BlockPlace PlaceOf(size_t number, bool encrypting, int64_t start) {
 
 void CountBlock(CopyRun& run, size_t got) {
   run.output.BytesDone(static_cast<int64_t>(got));
-  run.output.Look();
+  run.output.DrawProgressWhenDue();
   if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
 }
 

@@ -12,6 +12,8 @@ enum class Command { Encrypt, Decrypt, Info };
 
 // The coding type when none is given for encrypting.
 inline constexpr const char* kDefaultCodingType = "A1";
+// The FILE and the OUT that stand for standard input and output.
+inline constexpr const char* kStandardStream = "-";
 // The ending of an encrypted file's name, unless -S gives another.
 inline constexpr const char* kDefaultSuffix = ".zul";
 // The most files a run converts at once: -j takes no more, and without it

@@ -7,19 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/invocation.h"
 #include "cli/options.h"
 
 namespace domavex::cli {
-
-inline constexpr const char* kStandardStream = "-";
-
-// A file that cannot be converted, with the reason zul reports. The
-// message is about the source unless it names another subject (standard
-// output, say).
-struct Failure {
-  std::string reason;
-  std::string subject = {};
-};
 
 bool EndsInSuffix(const Options& options, std::string_view name);
 // The target's name for a source's base name: with the suffix when

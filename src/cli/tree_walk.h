@@ -17,7 +17,7 @@
 // nothing after the last FILE can reach the folder. Reached again some
 // other way (a mount of it inside the tree, a rename), it is seen by its
 // identity and not used again. An earlier FILE's walk keeps its claims to
-// the end of the run, since a later FILE may reach its folders.
+// the end of the invocation, since a later FILE may reach its folders.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/conversion_run.h"
 #include "cli/folder_budget.h"
+#include "cli/invocation.h"
 #include "cli/mirror_times.h"
 
 namespace domavex::cli {
@@ -43,7 +43,8 @@ class TreeWalk {
   // intoFolder: OUT is the folder the targets go into. The walk opens its
   // folders from budget, keeping at most keptPlaces folders of named
   // files open for the files after them.
-  TreeWalk(ConversionRun& run, bool intoFolder, FolderBudget& budget, size_t keptPlaces, Give give);
+  TreeWalk(Invocation& invocation, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
+           Give give);
 
   // Gives the tasks of every FILE; false when the run ended meanwhile.
   bool GiveAll();
@@ -79,11 +80,11 @@ class TreeWalk {
   // Gives the task its place in the order found, then to the run.
   bool Hand(FileTask&& task);
   // Every FILE that is no walked folder is claimed as a source before any
-  // target is, so that none is replaced by a target of the run, whatever
+  // target is, so that none is replaced by a target of the invocation, whatever
   // their order.
   void ClaimNamedSources();
   bool GiveNamed(size_t file);
-  std::optional<Failure> ClaimNamed(FileTask& task);
+  std::optional<Failure> ClaimNamed(Conversion& task);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
   // Reads the folder the walk is in, gives its files and pushes its frame.
   bool EnterFolder(size_t file, uint32_t folderNumber);
@@ -94,7 +95,7 @@ class TreeWalk {
   bool Descend(size_t file, const std::string& name);
   // Back to the folder above, or the walk of this FILE ends; the mirror
   // left behind is filled, as far as the walk goes.
-  bool Ascend(size_t file);
+  bool Ascend();
   std::optional<Failure> MakeMirror(int parent, const std::string& name, const std::string& shown,
                                     const Folder& source, uint32_t folderNumber, Folder& made,
                                     bool& isNew);
@@ -102,8 +103,8 @@ class TreeWalk {
   // the walk made it.
   std::shared_ptr<MirrorTimes> TimesFor(const Folder& source, const std::string& shown,
                                         bool made) const;
-  bool GiveFailure(size_t file, const std::string& shown, Failure failure);
-  bool GiveNote(size_t file, std::string note);
+  bool GiveFailure(const std::string& shown, Failure failure);
+  bool GiveNote(std::string note);
   Place PlaceOf(const std::string& path);
   // OUT, made when it is not there, once for the run.
   Place OutPlace();
@@ -113,7 +114,7 @@ class TreeWalk {
   bool Takes(const TreeEntry& entry) const;
   bool Beside() const { return !options_.output; }
 
-  ConversionRun& run_;
+  Invocation& invocation_;
   const Options& options_;
   bool intoFolder_;
   FolderBudget& budget_;

@@ -15,7 +15,7 @@ inline constexpr int kUsageError = 2;
 
 // The exit status: kAllDone, kSomeFailed, kUsageError, or 128 + the end
 // signal that stopped the run.
-int RunZul(const Options& options, EndSignals& signals);
+int InvokeZul(const Options& options, EndSignals& signals);
 
 void ReportUsageError(const std::string& message);
 // Reports what standard output refused (an error number; 0: nothing),

@@ -35,7 +35,7 @@
 
 namespace domavex::cli {
 
-class RunClaims {
+class ClaimedNames {
  public:
   // Where a claim comes from: a FILE of the command line, or a file found
   // in a walked folder (see AddFolder).
@@ -62,7 +62,7 @@ class RunClaims {
     std::optional<std::string> source;
   };
 
-  explicit RunClaims(const Options& options) : options_(options) {}
+  explicit ClaimedNames(const Options& options) : options_(options) {}
 
   // A walked folder, named by its path from the FILE (parent: nothing) or
   // by its name in its parent; gives its number for From.
@@ -134,14 +134,14 @@ class RunClaims {
 // forgets them, in whichever thread.
 class FolderHold {
  public:
-  FolderHold(RunClaims& claims, const FileIdentity& source, const FileIdentity& mirror)
+  FolderHold(ClaimedNames& claims, const FileIdentity& source, const FileIdentity& mirror)
       : claims_(claims), source_(source), mirror_(mirror) {}
   ~FolderHold();
   FolderHold(const FolderHold&) = delete;
   FolderHold& operator=(const FolderHold&) = delete;
 
  private:
-  RunClaims& claims_;
+  ClaimedNames& claims_;
   FileIdentity source_;
   FileIdentity mirror_;
 };
