@@ -33,7 +33,7 @@ struct CopyPlan {
   const HeaderBytes& header;  // written first when encrypting
 };
 
-struct CopyRun {
+struct CopyShare {
   EndSignals& signals;
   InvocationOutput& output;  // counts the bytes and draws the progress line
   OverlapTurn& overlap;
@@ -42,7 +42,7 @@ struct CopyRun {
 // Reads the source from where it stands to its end. Throws FileError from
 // the source (FileStep::Read) or the target (FileStep::Write), and
 // EndRequested when an end signal came. block is the job's own.
-void CopyConverted(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
+void CopyConverted(CopyShare& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                    uint8_t* block);
 
 }  // namespace domavex::cli

@@ -246,7 +246,7 @@ std::optional<Failure> MakeTarget(Invocation& invocation, const Conversion& task
 // A failed write names the target; a failed read is the source's.
 std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSource& source,
                             StreamTarget& target, const std::string& targetShown, uint8_t* block) {
-  CopyRun copy{invocation.signals, invocation.output, invocation.overlap};
+  CopyShare copy{invocation.signals, invocation.output, invocation.overlap};
   try {
     CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
   } catch (const FileError& error) {

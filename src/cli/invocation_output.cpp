@@ -41,8 +41,8 @@ void InvocationOutput::FileStarted(std::optional<int64_t> size) {
 
 // The bytes in all are known once the walk is over and every file found
 // has told its size.
-RunCount InvocationOutput::Count() const {
-  RunCount count;
+ProgressCount InvocationOutput::Count() const {
+  ProgressCount count;
   count.filesDone = done_.load(std::memory_order_relaxed);
   count.filesFound = found_.load(std::memory_order_relaxed);
   count.allFound = allFound_.load(std::memory_order_relaxed);

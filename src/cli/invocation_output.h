@@ -40,7 +40,7 @@ class InvocationOutput {
   void DrawProgressWhenDue();
 
  private:
-  RunCount Count() const;
+  ProgressCount Count() const;
   void WriteLocked(const std::string& text);
 
   const bool quiet_;

@@ -13,7 +13,7 @@
 namespace domavex::cli {
 
 // How far a run has come.
-struct RunCount {
+struct ProgressCount {
   int64_t filesDone = 0;
   int64_t filesFound = 0;
   bool allFound = false;  // the walk is over: no more files will be found
@@ -24,13 +24,13 @@ struct RunCount {
 // "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s"; the total of
 // files has a "+" while more may be found, and the bytes have theirs only
 // once all are known.
-std::string ProgressLine(const RunCount& count, double seconds);
+std::string ProgressLine(const ProgressCount& count, double seconds);
 
 // The same fitted to a terminal of columns (nothing: as wide as it
 // takes), so that a redraw never leaves a wrapped line behind: the whole
 // line where it fits, else only the files, else as much of that as fits
 // short of the last column.
-std::string FittedProgressLine(const RunCount& count, double seconds,
+std::string FittedProgressLine(const ProgressCount& count, double seconds,
                                std::optional<size_t> columns);
 
 // "12.3 MiB" and the like.
