@@ -81,6 +81,14 @@ struct Skipped {
 struct ExistingLeft {};
 using Outcome = std::variant<Done, Failure, Skipped, ExistingLeft>;
 
+// One callable per kind, for std::visit over a task or an outcome.
+template <typename... Kinds>
+struct Visitor : Kinds... {
+  using Kinds::operator()...;
+};
+template <typename... Kinds>
+Visitor(Kinds...) -> Visitor<Kinds...>;
+
 // Of the files an invocation notes, the one found first, whatever order
 // the jobs finish them in.
 class OnceNamed {

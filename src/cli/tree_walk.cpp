@@ -6,7 +6,6 @@
 #include "cli/name_quoting.h"
 #include "cli/skip_notes.h"
 #include "cli/target_names.h"
-#include "platform/files/file_permissions.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 
@@ -14,7 +13,6 @@ namespace domavex::cli {
 
 namespace {
 
-constexpr uint32_t kOwnerAll = 0700;
 // How often the walk looks at the progress line and the end signals while
 // it waits for a folder's room.
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
@@ -30,21 +28,17 @@ std::string MirrorName(const std::string& path) {
   return name == "." || name == ".." ? std::string() : name;
 }
 
-Failure CannotCreate(const std::string& target, int error) {
-  return {TranslatedFormat("cannot create %s: %s", Quoted(target), ErrorText(error))};
-}
+}  // namespace
 
 // The target named name in its folder, claimed earlier.
-Failure Collision(const ClaimedNames& claims, const ClaimedNames::Claim& earlier,
-                  const std::string& name, const std::string& target) {
+Failure TreeWalk::Collision(const ClaimedNames& claims, const ClaimedNames::Claim& earlier,
+                            const std::string& name, const std::string& target) {
   if (earlier.role == ClaimedNames::Role::Source) {
     return {TranslatedFormat("%s is a source of this run too", Quoted(target))};
   }
   return {TranslatedFormat("%s is already the target of %s", Quoted(target),
                            Quoted(claims.SourceOf(earlier, name)))};
 }
-
-}  // namespace
 
 TreeWalk::TreeWalk(Invocation& invocation, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
                    Give give)
@@ -53,7 +47,8 @@ TreeWalk::TreeWalk(Invocation& invocation, bool intoFolder, FolderBudget& budget
       intoFolder_(intoFolder),
       budget_(budget),
       keptPlaces_(keptPlaces),
-      give_(std::move(give)) {}
+      give_(std::move(give)),
+      mirrors_(invocation) {}
 
 std::shared_ptr<Folder> TreeWalk::NewFolder() {
   if (auto folder = budget_.Open(std::chrono::milliseconds(0))) return folder;
@@ -71,21 +66,6 @@ bool TreeWalk::Hand(FileTask&& task) {
   if (auto* conversion = std::get_if<Conversion>(&task)) conversion->order = handed_;
   ++handed_;
   return give_(std::move(task));
-}
-
-void TreeWalk::ClaimNamedSources() {
-  for (size_t file = 0; file < options_.files.size(); ++file) {
-    const std::string& path = options_.files[file];
-    if (path == kStandardStream) continue;
-    if (options_.recursive) {
-      const auto status = StatusOfPath(path);
-      if (status && status->IsDirectory()) continue;
-    }
-    const Place place = PlaceOf(FolderOf(path));
-    if (!place.folder) continue;
-    ClaimedNames::Claim named{{true, static_cast<uint32_t>(file)}, ClaimedNames::Role::Source};
-    invocation_.claims.Add({place.folder->Status().identity, BaseName(path)}, named);
-  }
 }
 
 bool TreeWalk::GiveAll() {
@@ -115,90 +95,9 @@ bool TreeWalk::GiveNote(std::string note) {
   return Hand(Note{std::move(note)});
 }
 
-TreeWalk::Place TreeWalk::PlaceOf(const std::string& path) {
-  if (const auto kept = places_.find(path); kept != places_.end()) return kept->second;
-  if (places_.size() >= keptPlaces_) places_.clear();
-  auto folder = NewFolder();
-  if (!folder) return {nullptr, EINTR};  // the run ends
-  Place place;
-  place.error = folder->OpenAsPlace(path);
-  if (place.error == 0) place.folder = std::move(folder);
-  places_.emplace(path, place);
-  return place;
-}
-
-TreeWalk::Place TreeWalk::OutPlace() {
-  if (out_) return *out_;
-  auto folder = NewFolder();
-  if (!folder) return {nullptr, EINTR};
-  // OUT is made when it is not there, as a folder of the user's own; a
-  // link named as OUT is followed, as the user named it.
-  bool made = false;
-  if (const int error = folder->MakePlace(*options_.output, 0777, options_.remove, made)) {
-    out_ = Place{nullptr, error == EEXIST ? ENOTDIR : error};
-  } else {
-    targetFolders_.insert(folder->Status().identity);
-    out_ = Place{std::move(folder), 0};
-  }
-  return *out_;
-}
-
-bool TreeWalk::GiveNamed(size_t file) {
-  const std::string& path = options_.files[file];
-  Conversion task;
-  task.file = file;
-  task.sourceName = path;
-  task.sourceShown = path;
-  std::optional<Failure> refusal;
-  try {
-    const std::string target = TargetFor(options_, path, intoFolder_);
-    task.targetShown = target;
-    if (options_.command == Command::Encrypt && path != kStandardStream &&
-        EndsInSuffix(options_, BaseName(path))) {
-      throw Failure{TranslatedFormat(
-          "the name ends in %s already: it is not encrypted again (-S sets another suffix)",
-          Quoted(options_.suffix))};
-    }
-    task.targetName = target;
-    if (target != kStandardStream) {
-      const Place place = PlaceOf(FolderOf(target));
-      task.targetFolder = place.folder;
-      task.targetFolderError = place.error;
-      task.targetName = BaseName(target);
-      if (auto collision = ClaimNamed(task)) throw *collision;
-    }
-  } catch (Failure& failure) {
-    refusal = std::move(failure);
-  }
-  if (!refusal) invocation_.output.FileFound();
-  // The last FILE is no folder: no more files will be found.
-  if (file + 1 == options_.files.size()) invocation_.output.AllFound();
-  if (refusal) return Hand(Refusal{task.sourceShown, std::move(*refusal)});
-  return Hand(std::move(task));
-}
-
-// A target that is another file's target, or a source of the run (named
-// or walked), is refused; one that is the file's own source under another
-// name is left to the conversion, which refuses it as the same file.
-std::optional<Failure> TreeWalk::ClaimNamed(Conversion& task) {
-  if (!task.targetFolder) return std::nullopt;
-  ClaimedNames::Claim claim{{true, static_cast<uint32_t>(task.file)}, ClaimedNames::Role::Target};
-  const auto earlier =
-      invocation_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim);
-  if (!earlier) {
-    task.claim = claim;
-    return std::nullopt;
-  }
-  if (earlier->role == ClaimedNames::Role::Source && earlier->from.named &&
-      earlier->from.number == task.file) {
-    return std::nullopt;
-  }
-  return Collision(invocation_.claims, *earlier, task.targetName, task.targetShown);
-}
-
 bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
   const std::string& path = options_.files[file];
-  if (targetFolders_.contains(root->Status().identity)) {
+  if (mirrors_.GetsTargets(root->Status().identity)) {
     return GiveFailure(path, {Translated("this run writes targets into it: not walked")});
   }
   frames_.clear();
@@ -225,12 +124,12 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     if (!name.empty()) {
       auto mirror = NewFolder();
       if (!mirror) return false;
-      if (auto failure = MakeMirror(mirror_->Fd(), name, mirrorRoot_, *source_, number, *mirror,
-                                    mirrorMade_)) {
+      if (auto failure = mirrors_.Make(mirror_->Fd(), name, mirrorRoot_, *source_, number,
+                                       mirrorRoot_, *mirror, mirrorMade_)) {
         return GiveFailure(path, std::move(*failure));
       }
       mirror_ = std::move(mirror);
-      mirrorTimes_ = TimesFor(*source_, mirrorRoot_, mirrorMade_);
+      mirrorTimes_ = mirrors_.TimesFor(*source_, mirrorRoot_, mirrorMade_);
     }
   }
   mirrorLongest_.reset();
@@ -283,7 +182,7 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
     bool going = true;
     if (entry.kind == FileKind::Directory) {
       const auto status = StatusAt(source_->Fd(), entry.name, false);
-      if (!status || !targetFolders_.contains(status->identity)) {
+      if (!status || !mirrors_.GetsTargets(status->identity)) {
         subfolders.push_back(entry.name);
       } else {
         going = GiveNote(TranslatedFormat("%s: skipped: this run writes targets into it",
@@ -384,12 +283,12 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   if (!Beside()) {
     auto newMirror = NewFolder();
     if (!newMirror) return false;
-    if (auto failure =
-            MakeMirror(mirror_->Fd(), name, targetShown, *child, number, *newMirror, made)) {
+    if (auto failure = mirrors_.Make(mirror_->Fd(), name, targetShown, *child, number, mirrorRoot_,
+                                     *newMirror, made)) {
       return GiveFailure(shown, std::move(*failure));
     }
     mirror = std::move(newMirror);
-    mirrorTimes_ = TimesFor(*child, targetShown, made);
+    mirrorTimes_ = mirrors_.TimesFor(*child, targetShown, made);
   }
   mirrorMade_ = made;
   source_ = std::move(child);
@@ -439,60 +338,6 @@ bool TreeWalk::Ascend() {
   return true;
 }
 
-std::shared_ptr<MirrorTimes> TreeWalk::TimesFor(const Folder& source, const std::string& shown,
-                                                bool made) const {
-  if (!made) return nullptr;  // an existing folder is used as it is
-  return std::make_shared<MirrorTimes>(invocation_.output, invocation_.failed, source.Status(),
-                                       shown);
-}
-
-// A new folder gets its source's permission bits less the umask, and the
-// source's access list narrowed to them. Until every job is done with it,
-// the owner may write, search and read it whatever the source allows.
-std::optional<Failure> TreeWalk::MakeMirror(int parent, const std::string& name,
-                                            const std::string& shown, const Folder& source,
-                                            uint32_t folderNumber, Folder& made, bool& isNew) {
-  const uint32_t mode = source.Status().mode & kPermissionBits;
-  if (const int error = made.Make(parent, name, mode, options_.remove, isNew)) {
-    return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);
-  }
-  // A folder whose claims went (reached again by another way) takes no
-  // more targets: they could replace what the run read or made there.
-  if (invocation_.claims.Forgotten(made.Status().identity)) {
-    return Failure{TranslatedFormat("%s is a folder this run is done with: its files are left out",
-                                    Quoted(shown))};
-  }
-  targetFolders_.insert(made.Status().identity);
-  if (!isNew) return std::nullopt;  // an existing folder is used as it is
-  const uint32_t present = made.Status().mode & kPermissionBits;
-  if ((present & kOwnerAll) != kOwnerAll) {
-    if (const int error = made.SetMode(present | kOwnerAll)) return CannotCreate(shown, error);
-    modes_.push_back({folderNumber, mirrorRoot_, made.Status().identity, present});
-  }
-  if (const int error = made.LimitAccessTo(source)) return CannotCreate(shown, error);
-  return std::nullopt;
-}
-
-void TreeWalk::FinishFolders() {
-  for (auto mode = modes_.rbegin(); mode != modes_.rend(); ++mode) {
-    const auto chain = invocation_.claims.FolderChain(mode->folder);
-    std::string shown = mode->mirror;
-    Folder folder;
-    int error = folder.Open(kWorkingFolder, mode->mirror, true);
-    for (size_t i = 1; error == 0 && i < chain.size(); ++i) {
-      Folder inner;
-      error = inner.Open(folder.Fd(), chain[i], false);
-      folder = std::move(inner);
-      shown = Joined(shown, chain[i]);
-    }
-    if (error == 0 && folder.Status().identity != mode->identity) error = ESTALE;
-    if (error == 0) error = folder.SetMode(mode->mode);
-    if (error != 0) {
-      invocation_.failed = true;
-      invocation_.output.Failure(Quoted(shown),
-                                 TranslatedFormat("cannot set its mode: %s", ErrorText(error)));
-    }
-  }
-}
+void TreeWalk::FinishFolders() { mirrors_.Finish(); }
 
 }  // namespace domavex::cli

@@ -1,17 +1,19 @@
-// The files of a run in the order they are converted: each FILE as it is
+// The tasks of an invocation in the order they are converted: each FILE as it is
 // named, and with -r each folder among them walked, files before
 // subfolders and each in byte order of their names. A walk opens every
 // folder relative to the one it lies in and follows no link; it holds the
 // folder it is in open and nothing above it, going back up through ".."
 // (checked to lead where it came from), so that no depth runs out of
-// descriptors or path length. With -o it mirrors each folder under OUT.
+// descriptors or path length. With -o it mirrors each folder under OUT
+// (MirrorFolders makes the mirrors). The FILEs named on the command line
+// are given in named_files.cpp, the walk in tree_walk.cpp.
 //
 // Decided here, in this order whatever the number of jobs: which target
 // each file gets (two files for one target: the second is refused), what
 // is skipped (links, special files, names the suffix rules leave out,
-// what this run makes), and what failed before any file was opened.
+// what this invocation makes), and what failed before any file was opened.
 //
-// What the walk of the run's last FILE claims in a folder (its sources,
+// What the walk of the invocation's last FILE claims in a folder (its sources,
 // and their targets in the folder they go into) is forgotten once the
 // folder's files are all given and done: only they claim names there, and
 // nothing after the last FILE can reach the folder. Reached again some
@@ -26,11 +28,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/folder_budget.h"
 #include "cli/invocation.h"
+#include "cli/mirror_folders.h"
 #include "cli/mirror_times.h"
 
 namespace domavex::cli {
@@ -66,12 +68,6 @@ class TreeWalk {
     bool mirrorMade;                     // made by this run: nothing else is in it
     std::shared_ptr<MirrorTimes> times;  // for a mirror made by this run
   };
-  struct FolderMode {
-    uint32_t folder;     // in the claims' folder table
-    std::string mirror;  // the path of its FILE's mirror
-    FileIdentity identity;
-    uint32_t mode;
-  };
   struct Place {
     std::shared_ptr<const Folder> folder;
     int error = 0;
@@ -96,13 +92,9 @@ class TreeWalk {
   // Back to the folder above, or the walk of this FILE ends; the mirror
   // left behind is filled, as far as the walk goes.
   bool Ascend();
-  std::optional<Failure> MakeMirror(int parent, const std::string& name, const std::string& shown,
-                                    const Folder& source, uint32_t folderNumber, Folder& made,
-                                    bool& isNew);
-  // What keeps the times of source for its mirror, shown as shown, when
-  // the walk made it.
-  std::shared_ptr<MirrorTimes> TimesFor(const Folder& source, const std::string& shown,
-                                        bool made) const;
+  // The target named name in its folder, claimed earlier.
+  static Failure Collision(const ClaimedNames& claims, const ClaimedNames::Claim& earlier,
+                           const std::string& name, const std::string& target);
   bool GiveFailure(const std::string& shown, Failure failure);
   bool GiveNote(std::string note);
   Place PlaceOf(const std::string& path);
@@ -134,9 +126,7 @@ class TreeWalk {
   // The longest name the mirror's file system takes, once asked.
   std::optional<size_t> mirrorLongest_;
   std::vector<Frame> frames_;
-  // Every folder this run writes targets into, which no walk enters.
-  std::unordered_set<FileIdentity, FileIdentityHash> targetFolders_;
-  std::vector<FolderMode> modes_;
+  MirrorFolders mirrors_;
   // The folders of named files and targets, opened once each.
   std::unordered_map<std::string, Place> places_;
   std::optional<Place> out_;
