@@ -65,6 +65,8 @@ std::string Told(const TargetDecision& decision) {
 
 class TargetDecisionTest : public testing::TestWithParam<Case> {};
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(TargetDecisionTest, DecidesAsItsRuleSays) {
   const Case& c = GetParam();
   Conversion task;
