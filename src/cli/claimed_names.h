@@ -17,6 +17,14 @@
 // Claims are spread over shards by folder and made files by identity,
 // each with its own lock, so that the jobs seldom wait for each other.
 // Safe to use from every job at once.
+//
+// Nothing here hands out a pointer or a reference into its tables: every
+// query answers with a copy (a Claim, a Made, a path), taken under its
+// shard's lock, so a claim may be added, forgotten or rehashed by another
+// job at any moment. What points here is the object itself: FolderHold
+// and MakingMark keep it by reference, so it stays where it is (its locks
+// make it neither copyable nor movable) and outlives every task of the
+// invocation.
 #pragma once
 
 #include <array>

@@ -9,7 +9,7 @@
 //
 // A batch is flushed once it holds as many files as its job may keep
 // open, or once its first file has waited kBatchAge, also while its job
-// waits for the next file; and at the end of the run. A batch that is dropped
+// waits for the next file; and at the end of the invocation. A batch that is dropped
 // instead (an end signal) leaves every one of its sources, and none of
 // its targets took its name.
 //

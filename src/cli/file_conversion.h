@@ -1,8 +1,9 @@
 // Encrypting or decrypting one file from the command line: the header
 // checked before anything is created, the target written under a
 // temporary name and put in place only when complete, and with --remove
-// the source removed once the target is on the disk. Any of a run's jobs
-// converts any of its files.
+// the source removed once the target is on the disk. Any of an
+// invocation's jobs converts any of its files. A conversion gives its
+// Outcome; only an end signal is thrown (EndRequested).
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-// What a run writes on standard error, from any of its jobs: whole lines,
-// one at a time and each in one write, so that no two jobs' lines mix;
-// and the run's progress line, which a message line wipes first and the
-// next look draws again. The counts behind the progress line are kept
-// here too, added to by every job.
+// What an invocation writes on standard error, from any of its jobs:
+// whole lines, one at a time and each in one write, so that no two jobs'
+// lines mix; and the invocation's progress line, which a message line
+// wipes first and the next DrawProgressWhenDue draws again. The counts
+// behind the progress line are kept here too, added to by every job.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,5 @@
-// One zul run over all its files: each failure is reported on its own line
-// and the others go on.
+// One invocation of zul over all its files: each failure is reported on
+// its own line and the others go on.
 #pragma once
 
 #include <string>
