@@ -54,33 +54,34 @@ TreeWalk::Place TreeWalk::OutPlace() {
   return *out_;
 }
 
+// The named file's target, in its folder, claimed; or why it has none.
+std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
+  const std::string& path = task.sourceName;
+  NameOrFailure target = TargetFor(options_, path, intoFolder_);
+  if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
+  task.targetShown = std::get<std::string>(target);
+  if (options_.command == Command::Encrypt && path != kStandardStream &&
+      EndsInSuffix(options_, BaseName(path))) {
+    return Failure{TranslatedFormat(
+        "the name ends in %s already: it is not encrypted again (-S sets another suffix)",
+        Quoted(options_.suffix))};
+  }
+  task.targetName = task.targetShown;
+  if (task.targetShown == kStandardStream) return std::nullopt;
+  const Place place = PlaceOf(FolderOf(task.targetShown));
+  task.targetFolder = place.folder;
+  task.targetFolderError = place.error;
+  task.targetName = BaseName(task.targetShown);
+  return ClaimNamed(task);
+}
+
 bool TreeWalk::GiveNamed(size_t file) {
   const std::string& path = options_.files[file];
   Conversion task;
   task.file = file;
   task.sourceName = path;
   task.sourceShown = path;
-  std::optional<Failure> refusal;
-  try {
-    const std::string target = TargetFor(options_, path, intoFolder_);
-    task.targetShown = target;
-    if (options_.command == Command::Encrypt && path != kStandardStream &&
-        EndsInSuffix(options_, BaseName(path))) {
-      throw Failure{TranslatedFormat(
-          "the name ends in %s already: it is not encrypted again (-S sets another suffix)",
-          Quoted(options_.suffix))};
-    }
-    task.targetName = target;
-    if (target != kStandardStream) {
-      const Place place = PlaceOf(FolderOf(target));
-      task.targetFolder = place.folder;
-      task.targetFolderError = place.error;
-      task.targetName = BaseName(target);
-      if (auto collision = ClaimNamed(task)) throw *collision;
-    }
-  } catch (Failure& failure) {
-    refusal = std::move(failure);
-  }
+  std::optional<Failure> refusal = TargetOfNamed(task);
   if (!refusal) invocation_.output.FileFound();
   // The last FILE is no folder: no more files will be found.
   if (file + 1 == options_.files.size()) invocation_.output.AllFound();

@@ -229,37 +229,43 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   task.targetFolder = mirror_;
   task.targetFolderMade = mirrorMade_;
   task.mirrorTimes = frames_.back().times;
-  try {
-    task.targetName = TargetBaseName(options_, entry.name, true);
-    task.targetShown = Joined(targetShown_, task.targetName);
-    // Beside its sources (or mirrored into the folder itself, as -o .
-    // does), a target can be one of them (x.zul of x.zul.zul).
-    const auto here = std::lower_bound(
-        entries.begin(), entries.end(), task.targetName,
-        [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
-    const bool intoItself = mirror_->Status().identity == source_->Status().identity;
-    if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
-      throw Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
-    }
-    // Nothing is looked up in a folder the run made, so the name is
-    // measured here rather than when the converted file takes it.
-    if (mirrorMade_) {
-      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Fd());
-      if (task.targetName.size() > *mirrorLongest_) {
-        throw CannotCreate(task.targetShown, ENAMETOOLONG);
-      }
-    }
-    ClaimedNames::Claim claim{{false, folderNumber}, ClaimedNames::Role::Target};
-    if (const auto earlier =
-            invocation_.claims.Add({mirror_->Status().identity, task.targetName}, claim)) {
-      throw Collision(invocation_.claims, *earlier, task.targetName, task.targetShown);
-    }
-    task.claim = claim;
-  } catch (Failure& failure) {
-    return Hand(Refusal{task.sourceShown, std::move(failure)});
+  if (auto refusal = TargetOfWalked(task, folderNumber, entries)) {
+    return Hand(Refusal{task.sourceShown, std::move(*refusal)});
   }
   invocation_.output.FileFound();
   return Hand(std::move(task));
+}
+
+std::optional<Failure> TreeWalk::TargetOfWalked(Conversion& task, uint32_t folderNumber,
+                                                const std::vector<TreeEntry>& entries) {
+  NameOrFailure target = TargetBaseName(options_, task.sourceName, true);
+  if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
+  task.targetName = std::get<std::string>(target);
+  task.targetShown = Joined(targetShown_, task.targetName);
+  // Beside its sources (or mirrored into the folder itself, as -o .
+  // does), a target can be one of them (x.zul of x.zul.zul).
+  const auto here = std::lower_bound(
+      entries.begin(), entries.end(), task.targetName,
+      [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
+  const bool intoItself = mirror_->Status().identity == source_->Status().identity;
+  if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
+    return Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
+  }
+  // Nothing is looked up in a folder the invocation made, so the name is
+  // measured here rather than when the converted file takes it.
+  if (mirrorMade_) {
+    if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Fd());
+    if (task.targetName.size() > *mirrorLongest_) {
+      return CannotCreate(task.targetShown, ENAMETOOLONG);
+    }
+  }
+  ClaimedNames::Claim claim{{false, folderNumber}, ClaimedNames::Role::Target};
+  if (const auto earlier =
+          invocation_.claims.Add({mirror_->Status().identity, task.targetName}, claim)) {
+    return Collision(invocation_.claims, *earlier, task.targetName, task.targetShown);
+  }
+  task.claim = claim;
+  return std::nullopt;
 }
 
 bool TreeWalk::Descend(size_t file, const std::string& name) {

@@ -80,12 +80,16 @@ class TreeWalk {
   // their order.
   void ClaimNamedSources();
   bool GiveNamed(size_t file);
+  std::optional<Failure> TargetOfNamed(Conversion& task);
   std::optional<Failure> ClaimNamed(Conversion& task);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
   // Reads the folder the walk is in, gives its files and pushes its frame.
   bool EnterFolder(size_t file, uint32_t folderNumber);
   bool GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
                 const TreeEntry& entry, const std::shared_ptr<const FolderHold>& hold);
+  // The walked file's target in the mirror, claimed; or why it has none.
+  std::optional<Failure> TargetOfWalked(Conversion& task, uint32_t folderNumber,
+                                        const std::vector<TreeEntry>& entries);
   // Into the subfolder name of the folder the walk is in; the walk stays
   // where it was when the subfolder cannot be entered.
   bool Descend(size_t file, const std::string& name);
