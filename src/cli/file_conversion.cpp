@@ -152,6 +152,22 @@ std::optional<Outcome> OpenSource(Invocation& invocation, const Conversion& task
   return std::nullopt;
 }
 
+// Makes the new file, if the target is one, and writes the converted
+// bytes into the target; a regular source named as such gives it its times.
+std::optional<Failure> Write(Invocation& invocation, const Conversion& task, const Plan& plan,
+                             StreamSource& source, const TargetPlace& place, StreamTarget& target,
+                             std::optional<MakingMark>& making, uint8_t* block) {
+  if (place.newFile) {
+    if (auto failure = MakeTarget(invocation, task, source, place, target, making)) return failure;
+  }
+  if (auto failure = Copy(invocation, plan, source, target, task.targetShown, block)) {
+    return failure;
+  }
+  if (source.ChangedWhileRead()) return Failure{Translated("changed while it was read")};
+  if (!place.newFile || !GivesWhatItKeeps(task, source.Status())) return std::nullopt;
+  return OnTarget(task.targetShown, [&] { target.TakeTimesOf(source.Status()); });
+}
+
 // What a conversion tells besides its outcome.
 struct Converted {
   bool codingTypeUnused = false;  // -t given for an automatic file
@@ -184,17 +200,10 @@ Outcome ConvertSteps(Invocation& invocation, const Conversion& task, Job& job,
   // Made durable before it takes its name: a file that replaces another,
   // and one whose source is to go.
   const bool durable = place.replaced || (invocation.options.remove && place.newFile);
-  const bool giving = place.newFile && GivesWhatItKeeps(task, sourceStatus);
-  std::optional<Failure> failure;
-  if (place.newFile) failure = MakeTarget(invocation, task, source, place, *target, making);
-  if (!failure)
-    failure = Copy(invocation, plan, source, *target, task.targetShown, job.block.data());
-  if (!failure && source.ChangedWhileRead())
-    failure = Failure{Translated("changed while it was read")};
-  if (!failure && giving) {
-    failure = OnTarget(task.targetShown, [&] { target->TakeTimesOf(sourceStatus); });
+  if (auto failure =
+          Write(invocation, task, plan, source, place, *target, making, job.block.data())) {
+    return *failure;
   }
-  if (failure) return *failure;
   converted.codingTypeUnused = plan.codingTypeUnused;
   if (durable) {
     job.batch.Add({task, std::move(target), std::move(making), sourceStatus,
@@ -246,7 +255,7 @@ void Tell(Invocation& invocation, const Conversion& task, const Outcome& outcome
   invocation.output.FileDone();
 }
 
-void Do(Invocation& invocation, const FileTask& task, Job& job) {
+void DoTask(Invocation& invocation, const FileTask& task, Job& job) {
   std::visit(Visitor{[&](const Conversion& conversion) {
                        Tell(invocation, conversion, ConvertFile(invocation, conversion, job), job);
                      },
@@ -276,7 +285,7 @@ void ReportUnusedCodingType(Invocation& invocation) {
 
 bool Convert(Invocation& invocation, const FileTask& task, Job& job) {
   try {
-    Do(invocation, task, job);
+    DoTask(invocation, task, job);
   } catch (const EndRequested&) {
     return false;
   } catch (const std::exception& error) {
