@@ -1,4 +1,4 @@
-// What one run has taken on, so that no two of its files get one target,
+// What one invocation has taken on, so that no two of its files get one target,
 // nothing it makes is converted again as a source, and nothing it reads is
 // replaced under it. Targets are claimed in the order the command line and
 // the walk give the files, which is the same however many jobs convert
@@ -6,13 +6,13 @@
 // spellings of one folder meet.
 //
 // The claims of one folder are kept together, so that those a walk made
-// there can go at once when nothing later in the run can reach the folder
+// there can go at once when nothing later in the invocation can reach the folder
 // (see FolderHold); the folder's identity stays, so that reaching it again
 // by another way (a mount of it elsewhere, a rename) is seen. The files
 // being made and made are kept by identity, for a name that leads to one
 // of them some other way (a link, a rename): with the source they come
 // from where that is kept, and by their identity alone (a few bytes)
-// where it is not, to the end of the run.
+// where it is not, to the end of the invocation.
 //
 // Claims are spread over shards by folder and made files by identity,
 // each with its own lock, so that the jobs seldom wait for each other.
@@ -64,7 +64,7 @@ class ClaimedNames {
     Role role;
     uint32_t order = 0;  // claims made before this one; set by Add
   };
-  // A file this run made or is making: the source it comes from, as the
+  // A file this invocation made or is making: the source it comes from, as the
   // user gave it, or nothing once that is no longer kept.
   struct Made {
     std::optional<std::string> source;
@@ -92,12 +92,12 @@ class ClaimedNames {
   bool Forgotten(const FileIdentity& folder) const;
 
   // A file is being made from source (as messages name it). Once Kept it
-  // is one the run made: with its source when keepSource, by its identity
+  // is one the invocation made: with its source when keepSource, by its identity
   // alone otherwise. Gone again when it is not kept.
   void Making(const FileIdentity& file, std::string source, bool keepSource);
   void Kept(const FileIdentity& file);
   void NotMaking(const FileIdentity& file);
-  // Whether file is one this run made or is making, and from what.
+  // Whether file is one this invocation made or is making, and from what.
   std::optional<Made> MadeFor(const FileIdentity& file) const;
 
  private:

@@ -109,7 +109,7 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-// The run's turn, given back however the copy ends.
+// The invocation's turn, given back however the copy ends.
 class HeldTurn {
  public:
   explicit HeldTurn(OverlapTurn& turn) : turn_(turn), held_(turn.Take()) {}

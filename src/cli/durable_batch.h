@@ -13,7 +13,7 @@
 // instead (an end signal) leaves every one of its sources, and none of
 // its targets took its name.
 //
-// In a run of one job the lines keep the order of the files: while files
+// In an invocation of one job the lines keep the order of the files: while files
 // wait, the lines of the files after them wait with them.
 #pragma once
 
@@ -44,7 +44,7 @@ struct WaitingFile {
 
 class DurableBatch {
  public:
-  // inOrder: the run's one job, whose lines keep the files' order; files:
+  // inOrder: the invocation's one job, whose lines keep the files' order; files:
   // how many it may hold (at least one: flushed right after it).
   DurableBatch(Invocation& invocation, bool inOrder, size_t files);
   ~DurableBatch();  // drops the files that wait, and writes the lines that wait with them
@@ -54,7 +54,7 @@ class DurableBatch {
   void Add(WaitingFile file);
   // A line of the invocation, now or after the files that wait before it.
   void Line(std::string text);
-  // A file that failed: the run has failed, and the line says why.
+  // A file that failed: the invocation has failed, and the line says why.
   void Fail(const std::string& sourceShown, const Failure& failure);
 
   bool Empty() const { return files_ == 0; }

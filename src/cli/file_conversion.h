@@ -28,7 +28,7 @@ struct Job {
 // invocation.failed; flushes the job's batch when it is due. False when an
 // end signal came (the target is then gone).
 bool Convert(Invocation& invocation, const FileTask& task, Job& job);
-// Once the run is done: names the first automatic file given a -t it did
+// Once the invocation is done: names the first automatic file given a -t it did
 // not need, if any.
 void ReportUnusedCodingType(Invocation& invocation);
 

@@ -1,4 +1,4 @@
-// The run's mark on a file it is making, so that a name that leads to it
+// The invocation's mark on a file it is making, so that a name that leads to it
 // some other way (a link) is not converted again nor replaced: kept once
 // the file is in place, and forgotten when it is not. A walked folder's
 // files, whose claims go, are kept by identity alone.

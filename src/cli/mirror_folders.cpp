@@ -38,7 +38,7 @@ std::optional<Failure> MirrorFolders::Make(int parent, const std::string& name,
     return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);
   }
   // A folder whose claims went (reached again by another way) takes no
-  // more targets: they could replace what the run read or made there.
+  // more targets: they could replace what the invocation read or made there.
   if (invocation_.claims.Forgotten(made.Status().identity)) {
     return Failure{TranslatedFormat("%s is a folder this run is done with: its files are left out",
                                     Quoted(shown))};

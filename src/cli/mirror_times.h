@@ -24,7 +24,7 @@ class MirrorTimes {
               std::string shown)
       : output_(output), failed_(failed), source_(source), shown_(std::move(shown)) {}
   // Sets the times once Left was told; a failure is reported like any
-  // other of the run.
+  // other of the invocation.
   ~MirrorTimes();
   MirrorTimes(const MirrorTimes&) = delete;
   MirrorTimes& operator=(const MirrorTimes&) = delete;

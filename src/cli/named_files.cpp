@@ -89,7 +89,7 @@ bool TreeWalk::GiveNamed(size_t file) {
   return Hand(std::move(task));
 }
 
-// A target that is another file's target, or a source of the run (named
+// A target that is another file's target, or a source of the invocation (named
 // or walked), is refused; one that is the file's own source under another
 // name is left to the conversion, which refuses it as the same file.
 std::optional<Failure> TreeWalk::ClaimNamed(Conversion& task) {

@@ -5,8 +5,8 @@
 
 namespace domavex::cli {
 
-// One file of a run at a time converts with reader threads: with several
-// jobs at work the files overlap anyway, and the run's memory stays that
+// One file of an invocation at a time converts with reader threads: with several
+// jobs at work the files overlap anyway, and the invocation's memory stays that
 // of one ring of blocks.
 class OverlapTurn {
  public:

@@ -1,5 +1,5 @@
-// The one-line progress display of a run on standard error: only on a
-// terminal, only for a run that takes longer than about half a second,
+// The one-line progress display of an invocation on standard error: only on a
+// terminal, only for an invocation that takes longer than about half a second,
 // redrawn a few times a second and gone at the end. One line for the whole
 // run, whatever the number of files and jobs: files done of those found,
 // the bytes converted, and the rate.
@@ -12,7 +12,7 @@
 
 namespace domavex::cli {
 
-// How far a run has come.
+// How far an invocation has come.
 struct ProgressCount {
   int64_t filesDone = 0;
   int64_t filesFound = 0;

@@ -20,7 +20,7 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // The name a FILE's tree is mirrored under in OUT: its last component, or
 // none for ".", ".." and "/", which name no folder of their own (the tree
 // is then mirrored in OUT itself). The same whether OUT is there or not,
-// so that a second run goes where the first went.
+// so that a second invocation goes where the first went.
 std::string MirrorName(const std::string& path) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
@@ -203,12 +203,12 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
 bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
                         const TreeEntry& entry, const std::shared_ptr<const FolderHold>& hold) {
   const std::string shown = Joined(sourceShown_, entry.name);
-  // What a run that was killed left is no file of the user's.
+  // What an invocation that was killed left is no file of the user's.
   if (IsTemporaryName(entry.name)) {
     return GiveNote(TranslatedFormat("%s: skipped: a temporary file of zul", Quoted(shown)));
   }
   if (!Takes(entry)) return GiveNote(SkippedForSuffix(options_, shown));
-  // What this run makes is no source of it, whenever it appears, and a
+  // What this invocation makes is no source of it, whenever it appears, and a
   // file it reads already is read once; no later file's target replaces
   // it.
   ClaimedNames::Claim walked{{false, folderNumber}, ClaimedNames::Role::Source};

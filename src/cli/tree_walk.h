@@ -39,7 +39,7 @@ namespace domavex::cli {
 
 class TreeWalk {
  public:
-  // Takes each task in order; false when the run is to end.
+  // Takes each task in order; false when the invocation is to end.
   using Give = std::function<bool(FileTask&&)>;
 
   // intoFolder: OUT is the folder the targets go into. The walk opens its
@@ -48,7 +48,7 @@ class TreeWalk {
   TreeWalk(Invocation& invocation, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
            Give give);
 
-  // Gives the tasks of every FILE; false when the run ended meanwhile.
+  // Gives the tasks of every FILE; false when the invocation ended meanwhile.
   bool GiveAll();
   // A mirrored folder whose source the owner could not write, search or
   // read stays open to the owner while it is filled; once every job is
@@ -73,7 +73,7 @@ class TreeWalk {
     int error = 0;
   };
 
-  // Gives the task its place in the order found, then to the run.
+  // Gives the task its place in the order found, then to the invocation.
   bool Hand(FileTask&& task);
   // Every FILE that is no walked folder is claimed as a source before any
   // target is, so that none is replaced by a target of the invocation, whatever
@@ -102,7 +102,7 @@ class TreeWalk {
   bool GiveFailure(const std::string& shown, Failure failure);
   bool GiveNote(std::string note);
   Place PlaceOf(const std::string& path);
-  // OUT, made when it is not there, once for the run.
+  // OUT, made when it is not there, once for the invocation.
   Place OutPlace();
   // A folder to open, once the budget has room for it; nothing when the
   // run is to end first.

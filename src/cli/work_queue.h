@@ -1,4 +1,4 @@
-// The files a run's walk has found and its jobs have not yet taken: a
+// The files an invocation's walk has found and its jobs have not yet taken: a
 // bounded queue, so that the walk runs only so far ahead of the jobs and
 // what it holds (names, open folders) stays bounded whatever the tree.
 // Items come in groups by the place they go to (a target folder): a job
@@ -6,7 +6,7 @@
 // in, so that jobs spread over folders rather than queue for one folder's
 // lock in the kernel; one job alone takes them in order. The walk waits
 // while the queue is full, the jobs while it is empty; the walk waits in
-// steps, so that the run's own thread can draw its progress in between.
+// steps, so that the invocation's own thread can draw its progress in between.
 //
 // A job reports the item it finished as it takes the next, in one turn of
 // the lock, and the walk, once the queue was full, is woken only when a

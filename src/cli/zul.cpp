@@ -25,7 +25,7 @@
 namespace domavex::cli {
 namespace {
 
-// How often the run's own thread looks at the progress line and the end
+// How often the invocation's own thread looks at the progress line and the end
 // signals while it waits for the jobs.
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // Tasks waiting per job: enough that the jobs find several folders to
@@ -117,7 +117,7 @@ WorkQueue<FileTask>::Place PlaceOf(const FileTask& task) {
 }
 
 // Gives the walk's task to the jobs, drawing the progress line while the
-// queue is full; false once the run is to end.
+// queue is full; false once the invocation is to end.
 bool Give(Invocation& invocation, WorkQueue<FileTask>& queue, FileTask& task) {
   for (;;) {
     if (invocation.signals.Noted() != 0) {
@@ -137,7 +137,7 @@ bool Give(Invocation& invocation, WorkQueue<FileTask>& queue, FileTask& task) {
   }
 }
 
-// The jobs, stopped and joined however the run ends.
+// The jobs, stopped and joined however the invocation ends.
 class Jobs {
  public:
   Jobs(Invocation& invocation, WorkQueue<FileTask>& queue, unsigned count, size_t batchFiles)
@@ -186,7 +186,7 @@ int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
   const unsigned jobs = share.jobs;
   FolderBudget folders(share.folders, jobs == 1);
   if (jobs == 1) {
-    // One job is the run's own thread: handing each file to another
+    // One job is the invocation's own thread: handing each file to another
     // thread and waiting for it costs more than a small file's conversion.
     Job job(invocation, true, share.batchFiles);
     TreeWalk walk(invocation, intoFolder, folders, share.keptPlaces, [&](FileTask&& task) {

@@ -14,7 +14,7 @@ inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
 
 // The exit status: kAllDone, kSomeFailed, kUsageError, or 128 + the end
-// signal that stopped the run.
+// signal that stopped the invocation.
 int InvokeZul(const Options& options, EndSignals& signals);
 
 void ReportUsageError(const std::string& message);
