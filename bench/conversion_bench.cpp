@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "child_runs.h"
+#include "form/conversion/conversion.h"
+#include "form/ui/ui.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "run/conversion.h"
-#include "ui/ui.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "form/conversion/header_check.h"
+#include "form/ui/ui.h"
 #include "fuzz_support.h"
 #include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "run/header_check.h"
-#include "ui/ui.h"
 
 namespace {
 

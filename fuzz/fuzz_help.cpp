@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "form/help/help_viewer.h"
+#include "form/ui/ui.h"
 #include "fuzz_support.h"
-#include "help/help_viewer.h"
 #include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "ui/ui.h"
 
 namespace {
 

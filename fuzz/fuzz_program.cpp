@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "form/session/program.h"
+#include "form/ui/windows.h"
 #include "fuzz_support.h"
 #include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "platform/terminal/terminal_device.h"
-#include "session/program.h"
-#include "ui/windows.h"
 
 #ifndef DOMAVEX_HELP_FILE
 #error "DOMAVEX_HELP_FILE names the help file the build compiles"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "form/ui/console.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "ui/console.h"
 
 namespace domavex::test {
 

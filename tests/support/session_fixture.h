@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "form/session/program.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "session/program.h"
 #include "support/temp_folder.h"
 
 namespace domavex::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "form/ui/ui.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "ui/ui.h"
 
 namespace domavex::test {
 

@@ -36,12 +36,13 @@ while IFS='|' read -r name change expected; do
   grep -qF -- "$expected" "$work/out" || fail "$name: no '$expected' in: $(cat "$work/out")"
   echo "$name: refused"
 done <<'CASES'
-zul reaches the screen|sed -i '1a #include "ui/ui.h"' cli/info.cpp|src/cli/info.cpp:2: cli/ includes "ui/ui.h"
+zul reaches the screen|sed -i '1a #include "form/ui/ui.h"' cli/info.cpp|src/cli/info.cpp:2: cli/ includes "form/ui/ui.h"
 the format reaches the terminal|sed -i '1a #include "platform/terminal/terminal_device.h"' format/header.cpp|src/format/header.cpp:2: format/ includes "platform/terminal/terminal_device.h"
-the file layer reaches up|sed -i '1a #include "help/help_file.h"' platform/files/descriptor.cpp|src/platform/files/descriptor.cpp:2: platform/files/ includes "help/help_file.h"
-curses outside the terminal|sed -i '1a #include <curses.h>' ui/console.cpp|src/ui/console.cpp:2: ui/ includes <curses.h>
+the file layer reaches up|sed -i '1a #include "form/help/help_file.h"' platform/files/descriptor.cpp|src/platform/files/descriptor.cpp:2: platform/files/ includes "form/help/help_file.h"
+curses outside the terminal|sed -i '1a #include <curses.h>' form/ui/console.cpp|src/form/ui/console.cpp:2: form/ui/ includes <curses.h>
 a folder in no library|mkdir extra && echo '#pragma once' >extra/extra.h|src/extra/: in no library
-a link taken away|sed -i -E '/^domavex_help\t/s/domavex_ui ?//g' ../../layers.txt|src/help/help_viewer.cpp
+a nested folder in no library|mkdir form/extra && echo '#pragma once' >form/extra/extra.h|src/form/extra/: in no library
+a link taken away|sed -i -E '/^domavex_form_help\t/s/domavex_form_ui ?//g' ../../layers.txt|src/form/help/help_viewer.cpp
 CASES
 
 rm -f "$work/layers.txt"

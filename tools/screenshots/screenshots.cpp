@@ -13,11 +13,11 @@
 #include <iostream>
 #include <string>
 
+#include "form/session/program.h"
 #include "key_script.h"
 #include "platform/files/form_files.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "platform/terminal/terminal_device.h"
-#include "session/program.h"
 
 namespace domavex::screenshots {
 namespace {
