@@ -31,15 +31,15 @@ BlockPlace PlaceOf(size_t number, bool encrypting, int64_t start) {
   return {0, kBlockSize, start + static_cast<int64_t>(number * kBlockSize - kHeaderSize)};
 }
 
-void CountBlock(CopyRun& run, size_t got) {
+void CountBlock(CopyShare& run, size_t got) {
   run.output.BytesDone(static_cast<int64_t>(got));
-  run.output.Look();
+  run.output.DrawProgressWhenDue();
   if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
 }
 
 // One thread reads, converts and writes each block in turn: for streams,
 // which can only be read in order, and for files too small to gain.
-void CopyInTurn(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
+void CopyInTurn(CopyShare& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                 uint8_t* block) {
   size_t lead = 0;
   size_t room = kBlockSize - kHeaderSize;
@@ -109,7 +109,7 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-// The run's turn, given back however the copy ends.
+// The invocation's turn, given back however the copy ends.
 class HeldTurn {
  public:
   explicit HeldTurn(OverlapTurn& turn) : turn_(turn), held_(turn.Take()) {}
@@ -128,8 +128,8 @@ class HeldTurn {
 // The calling thread writes the blocks in order while the readers fill
 // them; false when neither the ring's memory nor a reader could be had,
 // before anything was read.
-bool CopyOverlapped(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
-                    int64_t start) {
+bool CopyOverlapped(CopyShare& run, const CopyPlan& plan, StreamSource& source,
+                    StreamTarget& target, int64_t start) {
   BlockRing ring(kRingSlots, kBlockSize);
   if (!ring.Allocate()) return false;
   int64_t copied = 0;
@@ -150,7 +150,7 @@ bool CopyOverlapped(CopyRun& run, const CopyPlan& plan, StreamSource& source, St
 
 }  // namespace
 
-void CopyConverted(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
+void CopyConverted(CopyShare& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                    uint8_t* block) {
   const int64_t size = source.Status().size;
   if (source.Status().IsRegular() && size >= kOverlapFrom) {

@@ -12,7 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cli/run_output.h"
+#include "cli/invocation_output.h"
+#include "cli/overlap_turn.h"
 #include "format/header.h"
 #include "platform/files/end_signals.h"
 #include "platform/files/stream_files.h"
@@ -26,37 +27,22 @@ namespace domavex::cli {
 // quarter.
 inline constexpr int64_t kOverlapFrom = int64_t{24} << 20;
 
-// One file of a run at a time converts with reader threads: with several
-// jobs at work the files overlap anyway, and the run's memory stays that
-// of one ring of blocks.
-class OverlapTurn {
- public:
-  bool Take() {
-    bool free = false;
-    return taken_.compare_exchange_strong(free, true);
-  }
-  void Give() { taken_.store(false); }
-
- private:
-  std::atomic<bool> taken_{false};
-};
-
 struct CopyPlan {
   bool encrypting;
   int16_t variant;
   const HeaderBytes& header;  // written first when encrypting
 };
 
-struct CopyRun {
+struct CopyShare {
   EndSignals& signals;
-  RunOutput& output;  // counts the bytes and draws the progress line
+  InvocationOutput& output;  // counts the bytes and draws the progress line
   OverlapTurn& overlap;
 };
 
 // Reads the source from where it stands to its end. Throws FileError from
 // the source (FileStep::Read) or the target (FileStep::Write), and
 // EndRequested when an end signal came. block is the job's own.
-void CopyConverted(CopyRun& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
+void CopyConverted(CopyShare& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                    uint8_t* block);
 
 }  // namespace domavex::cli

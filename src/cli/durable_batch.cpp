@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/error_line.h"
 #include "cli/name_quoting.h"
 #include "cli/target_failure.h"
+#include "cli/target_names.h"
 #include "platform/messages/messages.h"
 
 namespace domavex::cli {
@@ -26,36 +28,36 @@ bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& 
 // Only the file that was converted goes, under the name it was read by,
 // and only as it was read: never a link to it, nor a file put at that name
 // meanwhile, nor one written into since.
-void RemoveConvertedSource(const FileTask& task, const FileStatus& source) {
+std::optional<Failure> RemoveConvertedSource(const Conversion& task, const FileStatus& source) {
   const Removal removal =
       domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
   switch (removal.outcome) {
     case Removal::Done:
-      return;
+      return std::nullopt;
     case Removal::Moved:
       if (!removal.keptAs.empty()) {
-        throw Failure{TranslatedFormat(
+        return Failure{TranslatedFormat(
             "converted, but not removed: the name no longer leads to it; the file found there "
             "is kept as %s",
             Quoted(Joined(FolderOf(task.sourceShown), removal.keptAs)))};
       }
-      throw Failure{Translated("converted, but not removed: the name no longer leads to it")};
+      return Failure{Translated("converted, but not removed: the name no longer leads to it")};
     case Removal::Changed:
-      throw Failure{Translated("converted, but not removed: it changed after it was read")};
+      return Failure{Translated("converted, but not removed: it changed after it was read")};
     case Removal::Failed:
       break;
   }
-  throw Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(removal.error))};
+  return Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(removal.error))};
 }
 
 }  // namespace
 
-DurableBatch::DurableBatch(ConversionRun& run, bool inOrder, size_t files)
-    : run_(run), inOrder_(inOrder), capacity_(std::max<size_t>(files, 1)) {}
+DurableBatch::DurableBatch(Invocation& invocation, bool inOrder, size_t files)
+    : invocation_(invocation), inOrder_(inOrder), capacity_(std::max<size_t>(files, 1)) {}
 
 DurableBatch::~DurableBatch() {
   for (const Entry& entry : entries_) {
-    if (!entry.file) run_.output.Line(entry.line);
+    if (!entry.file) invocation_.output.Line(entry.line);
   }
 }
 
@@ -69,14 +71,14 @@ void DurableBatch::Line(std::string text) {
   if (inOrder_ && files_ > 0) {
     entries_.push_back({std::nullopt, std::move(text), std::nullopt});
   } else {
-    run_.output.Line(text);
+    invocation_.output.Line(text);
   }
 }
 
-void DurableBatch::Fail(const FileTask& task, const Failure& failure) {
-  run_.failed = true;
-  Line(RunOutput::FailureLine(
-      failure.subject.empty() ? SourceName(task.sourceShown) : failure.subject, failure.reason));
+void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
+  invocation_.failed = true;
+  Line(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
+                 failure.reason));
 }
 
 bool DurableBatch::Due() const {
@@ -147,7 +149,7 @@ void DurableBatch::PlaceTargets() {
     if (!Going(entry)) continue;
     WaitingFile& file = *entry.file;
     try {
-      file.target->PutInPlace(file.task.targetName, run_.options.force);
+      file.target->PutInPlace(file.task.targetName, invocation_.options.force);
       entry.placed = true;
       if (file.making) file.making->Keep();
     } catch (const FileError& error) {
@@ -173,7 +175,7 @@ void DurableBatch::SyncTargetFolders() {
   std::vector<FolderSync> folders;
   for (Entry& entry : entries_) {
     if (!entry.placed || !Going(entry)) continue;
-    const FileTask& task = entry.file->task;
+    const Conversion& task = entry.file->task;
     FolderSync folder{
         task.targetFolder ? std::optional(task.targetFolder->Status().identity) : std::nullopt,
         task.targetFolder ? "." : FolderOf(task.targetName),
@@ -202,12 +204,8 @@ void DurableBatch::CloseTargets() {
 void DurableBatch::RemoveSources() {
   for (Entry& entry : entries_) {
     if (!Going(entry) || !entry.file->removing) continue;
-    try {
-      RemoveConvertedSource(entry.file->task, entry.file->source);
-      entry.removed = true;
-    } catch (const Failure& failure) {
-      entry.failure = failure;
-    }
+    entry.failure = RemoveConvertedSource(entry.file->task, entry.file->source);
+    entry.removed = !entry.failure;
   }
 }
 
@@ -216,7 +214,7 @@ void DurableBatch::SyncSourceFolders() {
   std::vector<FolderSync> folders;
   for (Entry& entry : entries_) {
     if (!entry.removed) continue;
-    const FileTask& task = entry.file->task;
+    const Conversion& task = entry.file->task;
     const uint64_t device = entry.file->source.identity.device;
     FolderSync folder{
         task.sourceFolder ? std::optional(task.sourceFolder->Status().identity) : std::nullopt,
@@ -263,16 +261,16 @@ void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) 
 void DurableBatch::Tell() {
   for (const Entry& entry : entries_) {
     if (!entry.file) {
-      run_.output.Line(entry.line);
+      invocation_.output.Line(entry.line);
     } else if (entry.failure) {
-      run_.failed = true;
-      const FileTask& task = entry.file->task;
-      run_.output.Failure(
+      invocation_.failed = true;
+      const Conversion& task = entry.file->task;
+      invocation_.output.Failure(
           entry.failure->subject.empty() ? SourceName(task.sourceShown) : entry.failure->subject,
           entry.failure->reason);
-    } else if (run_.options.verbose) {
-      run_.output.Line(Quoted(entry.file->task.sourceShown) + " -> " +
-                       Quoted(entry.file->task.targetShown));
+    } else if (invocation_.options.verbose) {
+      invocation_.output.Line(Quoted(entry.file->task.sourceShown) + " -> " +
+                              Quoted(entry.file->task.targetShown));
     }
   }
 }

@@ -9,11 +9,11 @@
 //
 // A batch is flushed once it holds as many files as its job may keep
 // open, or once its first file has waited kBatchAge, also while its job
-// waits for the next file; and at the end of the run. A batch that is dropped
+// waits for the next file; and at the end of the invocation. A batch that is dropped
 // instead (an end signal) leaves every one of its sources, and none of
 // its targets took its name.
 //
-// In a run of one job the lines keep the order of the files: while files
+// In an invocation of one job the lines keep the order of the files: while files
 // wait, the lines of the files after them wait with them.
 #pragma once
 
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/conversion_run.h"
+#include "cli/invocation.h"
 #include "cli/making_mark.h"
 #include "platform/files/stream_files.h"
 
@@ -34,7 +34,7 @@ inline constexpr auto kBatchAge = std::chrono::milliseconds(100);
 
 // A file converted and not yet in place.
 struct WaitingFile {
-  FileTask task;
+  Conversion task;
   std::unique_ptr<StreamTarget> target;
   std::optional<MakingMark> making;
   FileStatus source;  // as it was read, for its removal
@@ -44,18 +44,18 @@ struct WaitingFile {
 
 class DurableBatch {
  public:
-  // inOrder: the run's one job, whose lines keep the files' order; files:
+  // inOrder: the invocation's one job, whose lines keep the files' order; files:
   // how many it may hold (at least one: flushed right after it).
-  DurableBatch(ConversionRun& run, bool inOrder, size_t files);
+  DurableBatch(Invocation& invocation, bool inOrder, size_t files);
   ~DurableBatch();  // drops the files that wait, and writes the lines that wait with them
   DurableBatch(const DurableBatch&) = delete;
   DurableBatch& operator=(const DurableBatch&) = delete;
 
   void Add(WaitingFile file);
-  // A line of the run, now or after the files that wait before it.
+  // A line of the invocation, now or after the files that wait before it.
   void Line(std::string text);
-  // A file that failed: the run has failed, and the line says why.
-  void Fail(const FileTask& task, const Failure& failure);
+  // A file that failed: the invocation has failed, and the line says why.
+  void Fail(const std::string& sourceShown, const Failure& failure);
 
   bool Empty() const { return files_ == 0; }
   // Full, or its first file has waited long enough.
@@ -100,7 +100,7 @@ class DurableBatch {
   void SyncFolders(std::vector<FolderSync>& folders, Failed failed);
   void Tell();
 
-  ConversionRun& run_;
+  Invocation& invocation_;
   const bool inOrder_;
   const size_t capacity_;
   std::vector<Entry> entries_;

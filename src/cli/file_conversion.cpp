@@ -9,9 +9,10 @@
 #include "cli/skip_notes.h"
 #include "cli/target_failure.h"
 #include "cli/target_mode.h"
+#include "cli/target_names.h"
+#include "cli/target_opening.h"
 #include "format/coding_type.h"
 #include "format/header.h"
-#include "platform/files/file_kinds.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 
@@ -26,23 +27,23 @@ struct Plan {
 };
 
 // Decrypting: the header is read and judged before anything is created.
-Plan PlanDecryption(const Options& options, StreamSource& source, uint8_t* block,
-                    EndSignals& signals) {
-  Plan plan{false, 0, {}};
+std::optional<Failure> PlanDecryption(const Options& options, StreamSource& source, uint8_t* block,
+                                      EndSignals& signals, Plan& plan) {
+  plan = Plan{false, 0, {}};
   const size_t got = source.Read(block, kHeaderSize, signals);
   const HeaderFault fault = JudgeHeader(block, got);
   if (fault != HeaderFault::None) {
-    throw Failure{TranslatedFormat("not a zul file: %s", Translated(HeaderFaultReason(fault)))};
+    return Failure{TranslatedFormat("not a zul file: %s", Translated(HeaderFaultReason(fault)))};
   }
   std::copy(block, block + kHeaderSize, plan.header.begin());
   const bool directEntry = IsDirectEntry(plan.header);
   const std::string headerType = HeaderCodingType(plan.header).value_or("");
   if (directEntry) {
     if (!options.codingType) {
-      throw Failure{Translated("direct-entry file: its coding type is needed (-t TYPE)")};
+      return Failure{Translated("direct-entry file: its coding type is needed (-t TYPE)")};
     }
     if (*options.codingType != headerType) {
-      throw Failure{
+      return Failure{
           TranslatedFormat("direct-entry file: %s is not its coding type", *options.codingType)};
     }
   }
@@ -51,7 +52,7 @@ Plan PlanDecryption(const Options& options, StreamSource& source, uint8_t* block
   const std::string_view opening = OpeningCodingType(directEntry, headerType, typed);
   plan.variant =
       DecryptingVariant(plan.header[kVersionByte], EncryptingVariant(opening).value_or(0));
-  return plan;
+  return std::nullopt;
 }
 
 Plan PlanEncryption(const Options& options) {
@@ -65,200 +66,28 @@ int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
   return folder ? folder->Fd() : kWorkingFolder;
 }
 
-template <typename Step>
-void OnTarget(const std::string& target, Step step) {
-  try {
-    step();
-  } catch (const FileError& error) {
-    throw TargetFailure(target, error.errnoValue, error.step);
-  }
-}
-
-// Cipher bytes on a terminal are no use to the reader and can change the
-// terminal's state; a plain file may be read there.
-void RefuseTerminal(bool encrypting, const std::string& target, const StreamTarget& opened) {
-  if (!encrypting || !opened.IsTerminal()) return;
-  if (target == kStandardStream) {
-    throw Failure{
-        Translated("standard output is a terminal: encrypted bytes are not written "
-                   "to one (redirect or pipe them)")};
-  }
-  throw Failure{TranslatedFormat(
-      "%s is a terminal: encrypted bytes are not written to one (redirect or pipe them)",
-      Quoted(target))};
-}
-
-void RefuseSameFile(const FileIdentity& target, const FileStatus& source) {
-  if (target == source.identity) throw Failure{Translated("source and target are the same file")};
-}
-
-// A name that leads to a file this run made or is making, other than by
-// the target's own claim (a link to it, say).
-void RefuseMade(ConversionRun& run, const FileTask& task, const FileIdentity& existing) {
-  const auto made = run.claims.MadeFor(existing);
-  if (!made) return;
-  if (!made->source) {
-    throw Failure{TranslatedFormat("%s was just made in this run", Quoted(task.targetShown))};
-  }
-  throw Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown),
-                                 Quoted(*made->source))};
-}
-
-// A target that is a link to the target of a file before it in the run
-// would be written through the link or replace it, depending on which job
-// came first: it is refused whatever the jobs do.
-void RefuseLinkToClaim(ConversionRun& run, const FileTask& task, int folder) {
-  const auto link = LinkAt(folder, task.targetName);
-  if (!link || link->empty() || !task.claim) return;
-  // The link's folder, as the link reads it from its own.
-  const int from = link->starts_with('/') ? kWorkingFolder : folder;
-  const auto leadsTo = StatusAt(from, FolderOf(*link), true);
-  if (!leadsTo) return;
-  const std::string name = BaseName(*link);
-  const auto claimed = run.claims.Find({leadsTo->identity, name});
-  if (!claimed || claimed->role != RunClaims::Role::Target || claimed->order > task.claim->order) {
-    return;
-  }
-  throw Failure{TranslatedFormat("%s leads to the target of %s", Quoted(task.targetShown),
-                                 Quoted(run.claims.SourceOf(*claimed, name)))};
-}
-
-// What an existing target that is no regular file becomes: a folder is
-// refused; a named pipe, a socket and a character device (a terminal,
-// /dev/null) are written where they are, as streams, and so is whatever a
-// link through an open descriptor leads to (/dev/stdout), a regular file
-// then emptied first; a block device holds a file system or someone's
-// data, and is written only with -f. In a walked tree, or when the source
-// is to go, only a regular file of the target's own will do: the source
-// never goes for output written into something else.
-void OpenExistingInPlace(ConversionRun& run, const FileTask& task, const FileStatus& existing,
-                         bool throughDescriptor, bool encrypting, StreamTarget& target) {
-  if (existing.IsDirectory()) {
-    throw Failure{TranslatedFormat("%s is a folder", Quoted(task.targetShown))};
-  }
-  if ((task.walked || run.options.remove) && throughDescriptor) {
-    throw Failure{TranslatedFormat("%s leads to a descriptor, not to a file of its own",
-                                   Quoted(task.targetShown))};
-  }
-  if (task.walked || run.options.remove) {
-    throw Failure{
-        TranslatedFormat("%s exists and is not a regular file", Quoted(task.targetShown))};
-  }
-  if (existing.kind == FileKind::BlockDevice && !run.options.force) {
-    throw Failure{
-        TranslatedFormat("%s is a block device (-f writes to it)", Quoted(task.targetShown))};
-  }
-  FileStatus opened;
-  OnTarget(task.targetShown, [&] {
-    opened = target.OpenInPlace(DescriptorOf(task.targetFolder), task.targetName, run.signals);
-  });
-  if (opened.identity != existing.identity) {
-    throw Failure{TranslatedFormat("%s changed while it was opened", Quoted(task.targetShown))};
-  }
-  RefuseTerminal(encrypting, task.targetShown, target);
-  if (opened.IsRegular()) OnTarget(task.targetShown, [&] { target.Empty(); });
-}
-
-// An existing target that -f would replace. When the source is to go, a
-// run that was ended before it could remove it may have left the target
-// complete.
-Failure ExistingTarget(const ConversionRun& run, const FileTask& task) {
-  if (run.options.remove) {
-    return {TranslatedFormat(
-        "%s exists (-f replaces it; a target left by an interrupted --remove is complete)",
-        Quoted(task.targetShown))};
-  }
-  return {TranslatedFormat("%s exists (-f replaces it)", Quoted(task.targetShown))};
-}
-
-// An existing target found by a walk is left without a line of its own,
-// unless -v asks for one: a second run over a tree would otherwise write a
-// line for each of its files.
-struct ExistingLeft {};
-
-// Where the target's bytes go: a new file (which may replace one), or a
-// stream or device written where it is.
-struct TargetPlace {
-  bool newFile = false;
-  std::optional<FileStatus> replaced;  // the file a new one replaces
-};
-
-// Looks at the target so that nothing is replaced that may not be: never
-// the source, never a file this run made, an existing file only with -f.
-// A stream or a device is opened where it is.
-TargetPlace LookAtTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
-                         bool encrypting, StreamTarget& target) {
-  const FileStatus& sourceStatus = source.Status();
-  if (task.targetName == kStandardStream) {
-    OnTarget(task.targetName, [&] {
-      target.UseStandardOutput();
-      RefuseSameFile(target.Status().identity, sourceStatus);
-    });
-    RefuseTerminal(encrypting, task.targetName, target);
-    return {};
-  }
-  if (task.targetFolderError != 0) {
-    throw TargetFailure(task.targetShown, task.targetFolderError, FileStep::Create);
-  }
-  const int folder = DescriptorOf(task.targetFolder);
-  int lookUp = ENOENT;
-  // In a folder this run made, only its own files are, and the walk gave
-  // each a name of its own: nothing to look up. Whatever appears there
-  // meanwhile is kept when the file is put in place, unless -f.
-  auto existing =
-      task.targetFolderMade ? std::nullopt : StatusAt(folder, task.targetName, false, &lookUp);
-  bool throughDescriptor = false;
-  if (existing && existing->kind == FileKind::Link) {
-    RefuseLinkToClaim(run, task, folder);
-    throughDescriptor = LinkLeadsToDescriptor(folder, task.targetName);
-    existing = StatusAt(folder, task.targetName, true, &lookUp);
-    // Neither replaced (it leads to no regular file) nor written through
-    // into a file it would make, as cp does not.
-    if (!existing && lookUp == ENOENT) {
-      throw Failure{
-          TranslatedFormat("%s is a symbolic link that leads nowhere", Quoted(task.targetShown))};
-    }
-  }
-  if (!existing && lookUp != ENOENT) {
-    throw TargetFailure(task.targetShown, lookUp, FileStep::Create);
-  }
-  if (existing) {
-    RefuseSameFile(existing->identity, sourceStatus);
-    RefuseMade(run, task, existing->identity);
-  }
-  if (existing && (throughDescriptor || !existing->IsRegular())) {
-    OpenExistingInPlace(run, task, *existing, throughDescriptor, encrypting, target);
-    return {};
-  }
-  if (existing && !run.options.force) {
-    if (task.walked && !run.options.verbose) throw ExistingLeft{};
-    throw ExistingTarget(run, task);
-  }
-  return {true, existing};
-}
-
 // Only a regular file named as a source has times and an owner to give:
 // standard input counts as a stream even when it is redirected from a
 // file.
-bool GivesWhatItKeeps(const FileTask& task, const FileStatus& source) {
+bool GivesWhatItKeeps(const Conversion& task, const FileStatus& source) {
   return source.IsRegular() && task.sourceName != kStandardStream;
 }
 
 // Makes the new target with no more access than the source gives, under a
-// temporary name (or none). A file it
-// replaces gives it its owner and group; otherwise the source does, where
-// the system allows.
-void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& source,
-                const TargetPlace& place, StreamTarget& target, std::optional<MakingMark>& making) {
+// temporary name (or none). A file it replaces gives it its owner and
+// group; otherwise the source does, where the system allows.
+std::optional<Failure> MakeTarget(Invocation& invocation, const Conversion& task,
+                                  const StreamSource& source, const TargetPlace& place,
+                                  StreamTarget& target, std::optional<MakingMark>& making) {
   const FileStatus& sourceStatus = source.Status();
   const bool giving = GivesWhatItKeeps(task, sourceStatus);
   const TargetModes modes =
       ModesForTarget(giving ? std::optional(sourceStatus.mode) : std::nullopt,
                      place.replaced ? std::optional(place.replaced->mode) : std::nullopt);
   const int folder = DescriptorOf(task.targetFolder);
-  OnTarget(task.targetShown, [&] {
+  auto failure = OnTarget(task.targetShown, [&] {
     target.CreateTemporary(folder, modes.create);
-    making.emplace(run.claims, target.Made().identity, task);
+    making.emplace(invocation.claims, target.Made().identity, task);
     if (place.replaced) {
       target.TakeOverFrom(*place.replaced, *modes.exact);
     } else if (giving) {
@@ -266,139 +95,204 @@ void MakeTarget(ConversionRun& run, const FileTask& task, const StreamSource& so
     }
     target.LimitAccess(source.AccessList());
   });
+  if (failure) return failure;
   if (sourceStatus.IsRegular() && sourceStatus.size >= kLargeFile) {
     target.Reserve(sourceStatus.size + static_cast<int64_t>(kHeaderSize));
   }
+  return std::nullopt;
 }
 
 // A failed write names the target; a failed read is the source's.
-void Copy(ConversionRun& run, const Plan& plan, StreamSource& source, StreamTarget& target,
-          const std::string& targetShown, uint8_t* block) {
-  CopyRun copy{run.signals, run.output, run.overlap};
+std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSource& source,
+                            StreamTarget& target, const std::string& targetShown, uint8_t* block) {
+  CopyShare copy{invocation.signals, invocation.output, invocation.overlap};
   try {
     CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
   } catch (const FileError& error) {
-    if (error.step != FileStep::Write) throw;
-    throw TargetFailure(targetShown, error.errnoValue, error.step);
+    if (error.step != FileStep::Write) return Failure{ErrorText(error.errnoValue)};
+    return TargetFailure(targetShown, error.errnoValue, error.step);
   }
+  return std::nullopt;
 }
 
 // A new file is put in place without replacing what appeared at its name
-// during the run, unless -f allows it; a file written where it is is
-// closed.
-void PutInPlace(ConversionRun& run, const FileTask& task, StreamTarget& target) {
+// meanwhile, unless -f allows it; a file written where it is is closed.
+std::optional<Failure> PutInPlace(Invocation& invocation, const Conversion& task,
+                                  StreamTarget& target) {
   try {
-    target.Finish(task.targetName, run.options.force);
+    target.Finish(task.targetName, invocation.options.force);
   } catch (const FileError& error) {
-    throw PlacingFailure(task.targetShown, error.errnoValue);
+    return PlacingFailure(task.targetShown, error.errnoValue);
   }
+  return std::nullopt;
 }
 
 // A walked file that is no longer a regular file when it is opened is
-// skipped as it would have been had it been so when its folder was read.
-struct Skipped {
-  FileKind kind;
-};
-
-void OpenSource(ConversionRun& run, const FileTask& task, StreamSource& source) {
+// skipped as it would have been had it been so when its folder was read;
+// a walk follows no link, and a file made a link since is skipped as the
+// link it is now.
+std::optional<Outcome> OpenSource(Invocation& invocation, const Conversion& task,
+                                  StreamSource& source) {
   if (task.sourceName == kStandardStream) {
     source.UseStandardInput();
-    return;
+    return std::nullopt;
   }
-  // A walk follows no link, and takes regular files alone: a file made a
-  // link since its folder was read is skipped as the link it is now.
   try {
     source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
   } catch (const FileError& error) {
-    if (task.walked && error.errnoValue == ELOOP) throw Skipped{FileKind::Link};
-    throw;
+    if (task.walked && error.errnoValue == ELOOP) return Skipped{FileKind::Link};
+    return Failure{ErrorText(error.errnoValue)};
   }
-  if (task.walked && !source.Status().IsRegular()) throw Skipped{source.Status().kind};
-  if (const auto made = run.claims.MadeFor(source.Status().identity)) {
-    if (!made->source) throw Failure{Translated("it was made in this run: not converted again")};
-    throw Failure{TranslatedFormat("it was made in this run from %s: not converted again",
-                                   Quoted(*made->source))};
+  if (task.walked && !source.Status().IsRegular()) return Skipped{source.Status().kind};
+  if (const auto made = invocation.claims.MadeFor(source.Status().identity)) {
+    if (!made->source) return Failure{Translated("it was made in this run: not converted again")};
+    return Failure{TranslatedFormat("it was made in this run from %s: not converted again",
+                                    Quoted(*made->source))};
   }
+  return std::nullopt;
 }
 
-// What a conversion tells besides that it succeeded.
+// Makes the new file, if the target is one, and writes the converted
+// bytes into the target; a regular source named as such gives it its times.
+std::optional<Failure> Write(Invocation& invocation, const Conversion& task, const Plan& plan,
+                             StreamSource& source, const TargetPlace& place, StreamTarget& target,
+                             std::optional<MakingMark>& making, uint8_t* block) {
+  if (place.newFile) {
+    if (auto failure = MakeTarget(invocation, task, source, place, target, making)) return failure;
+  }
+  if (auto failure = Copy(invocation, plan, source, target, task.targetShown, block)) {
+    return failure;
+  }
+  if (source.ChangedWhileRead()) return Failure{Translated("changed while it was read")};
+  if (!place.newFile || !GivesWhatItKeeps(task, source.Status())) return std::nullopt;
+  return OnTarget(task.targetShown, [&] { target.TakeTimesOf(source.Status()); });
+}
+
+// What a conversion tells besides its outcome.
 struct Converted {
   bool codingTypeUnused = false;  // -t given for an automatic file
   bool waiting = false;           // in its job's batch, to be made durable
 };
 
-Converted ConvertFile(ConversionRun& run, const FileTask& task, Job& job) {
+Outcome ConvertSteps(Invocation& invocation, const Conversion& task, Job& job,
+                     Converted& converted) {
   StreamSource source;
-  OpenSource(run, task, source);
+  if (auto stop = OpenSource(invocation, task, source)) return *stop;
   const FileStatus sourceStatus = source.Status();
-  const Plan plan = run.options.command == Command::Encrypt
-                        ? PlanEncryption(run.options)
-                        : PlanDecryption(run.options, source, job.block.data(), run.signals);
+  Plan plan;
+  if (invocation.options.command == Command::Encrypt) {
+    plan = PlanEncryption(invocation.options);
+  } else if (auto failure = PlanDecryption(invocation.options, source, job.block.data(),
+                                           invocation.signals, plan)) {
+    return *failure;
+  }
   auto target = std::make_unique<StreamTarget>();
   std::optional<MakingMark> making;
-  const TargetPlace place = LookAtTarget(run, task, source, plan.encrypting, *target);
+  TargetPlace place;
+  if (auto stop = OpenTarget(invocation, task, sourceStatus, plan.encrypting, *target, place)) {
+    return *stop;
+  }
   std::optional<int64_t> size;
   if (sourceStatus.IsRegular()) {
     size = plan.encrypting ? sourceStatus.size : sourceStatus.size - int64_t{kHeaderSize};
   }
-  run.output.FileStarted(size);
+  invocation.output.FileStarted(size);
   // Made durable before it takes its name: a file that replaces another,
   // and one whose source is to go.
-  const bool durable = place.replaced || (run.options.remove && place.newFile);
-  const bool giving = place.newFile && GivesWhatItKeeps(task, sourceStatus);
-  if (place.newFile) MakeTarget(run, task, source, place, *target, making);
-  Copy(run, plan, source, *target, task.targetShown, job.block.data());
-  if (source.ChangedWhileRead()) throw Failure{Translated("changed while it was read")};
-  if (giving) OnTarget(task.targetShown, [&] { target->TakeTimesOf(sourceStatus); });
+  const bool durable = place.replaced || (invocation.options.remove && place.newFile);
+  if (auto failure =
+          Write(invocation, task, plan, source, place, *target, making, job.block.data())) {
+    return *failure;
+  }
+  converted.codingTypeUnused = plan.codingTypeUnused;
   if (durable) {
     job.batch.Add({task, std::move(target), std::move(making), sourceStatus,
-                   place.replaced.has_value(), run.options.remove});
-    return {plan.codingTypeUnused, true};
+                   place.replaced.has_value(), invocation.options.remove});
+    converted.waiting = true;
+    return Done{};
   }
-  PutInPlace(run, task, *target);
+  if (auto placing = PutInPlace(invocation, task, *target)) return *placing;
   if (making) making->Keep();
-  return {plan.codingTypeUnused};
+  return Done{};
 }
 
-void Convert(ConversionRun& run, const FileTask& task, Job& job) {
-  if (!job.block.Allocate()) throw std::bad_alloc();
-  const Converted converted = ConvertFile(run, task, job);
-  if (converted.codingTypeUnused) run.codingTypeUnused.Note(task.order, task.sourceShown);
-  if (run.options.verbose && !converted.waiting) {
+// The file layer's own failures (a read of the source, say) are about the
+// source.
+Outcome ConvertFile(Invocation& invocation, const Conversion& task, Job& job) {
+  if (!job.block.Allocate()) return Failure{ErrorText(ENOMEM)};
+  Converted converted;
+  Outcome outcome;
+  try {
+    outcome = ConvertSteps(invocation, task, job, converted);
+  } catch (const FileError& error) {
+    return Failure{ErrorText(error.errnoValue)};
+  } catch (const std::bad_alloc&) {
+    return Failure{ErrorText(ENOMEM)};
+  }
+  if (!std::holds_alternative<Done>(outcome)) return outcome;
+  if (converted.codingTypeUnused) invocation.codingTypeUnused.Note(task.order, task.sourceShown);
+  if (invocation.options.verbose && !converted.waiting) {
     job.batch.Line(Quoted(task.sourceShown) + " -> " + Quoted(task.targetShown));
   }
+  return outcome;
+}
+
+// Tells what the conversion came to: each failure on its own line, noted
+// in invocation.failed.
+void Tell(Invocation& invocation, const Conversion& task, const Outcome& outcome, Job& job) {
+  std::visit(Visitor{[](const Done&) {},
+                     [&](const Failure& failure) { job.batch.Fail(task.sourceShown, failure); },
+                     [&](const Skipped& skipped) {
+                       if (invocation.options.verbose) {
+                         job.batch.Line(SkippedLine(task.sourceShown, skipped.kind));
+                       }
+                     },
+                     [&](const ExistingLeft&) {
+                       invocation.failed = true;
+                       invocation.existingLeft.fetch_add(1, std::memory_order_relaxed);
+                     }},
+             outcome);
+  invocation.output.FileDone();
+}
+
+void DoTask(Invocation& invocation, const FileTask& task, Job& job) {
+  std::visit(Visitor{[&](const Conversion& conversion) {
+                       Tell(invocation, conversion, ConvertFile(invocation, conversion, job), job);
+                     },
+                     [&](const Note& note) { job.batch.Line(note.line); },
+                     [&](const Refusal& refusal) {
+                       job.batch.Fail(refusal.sourceShown, refusal.failure);
+                     }},
+             task);
+}
+
+const std::string& SourceShownOf(const FileTask& task) {
+  static const std::string kNone;
+  if (const auto* conversion = std::get_if<Conversion>(&task)) return conversion->sourceShown;
+  if (const auto* refusal = std::get_if<Refusal>(&task)) return refusal->sourceShown;
+  return kNone;
 }
 
 }  // namespace
 
-void ReportUnusedCodingType(ConversionRun& run) {
-  if (const auto first = run.codingTypeUnused.First()) {
-    run.output.Failure(SourceName(*first),
-                       Translated("-t is not needed: an automatic file names its coding type "
-                                  "in its header"));
+void ReportUnusedCodingType(Invocation& invocation) {
+  if (const auto first = invocation.codingTypeUnused.First()) {
+    invocation.output.Failure(SourceName(*first),
+                              Translated("-t is not needed: an automatic file names its coding "
+                                         "type in its header"));
   }
 }
 
-void RunTask(ConversionRun& run, const FileTask& task, Job& job) {
-  if (task.note) return job.batch.Line(*task.note);
-  // A failure is about the source unless it names its own subject.
-  const auto fail = [&](const Failure& failure) { job.batch.Fail(task, failure); };
-  if (task.refusal) return fail(*task.refusal);
+bool Convert(Invocation& invocation, const FileTask& task, Job& job) {
   try {
-    Convert(run, task, job);
-  } catch (const Failure& failure) {
-    fail(failure);
-  } catch (const FileError& error) {
-    fail({ErrorText(error.errnoValue)});
-  } catch (const Skipped& skipped) {
-    if (run.options.verbose) job.batch.Line(SkippedLine(task.sourceShown, skipped.kind));
-  } catch (const ExistingLeft&) {
-    run.failed = true;
-    run.existingLeft.fetch_add(1, std::memory_order_relaxed);
-  } catch (const std::bad_alloc&) {
-    fail({ErrorText(ENOMEM)});
+    DoTask(invocation, task, job);
+  } catch (const EndRequested&) {
+    return false;
+  } catch (const std::exception& error) {
+    job.batch.Fail(SourceShownOf(task), {error.what()});
   }
-  run.output.FileDone();
+  if (job.batch.Due()) job.batch.Flush();
+  return true;
 }
 
 }  // namespace domavex::cli

@@ -1,4 +1,4 @@
-// How many descriptors a run may hold open, shared out by the process's
+// How many descriptors an invocation may hold open, shared out by the process's
 // limit whatever the tree's shape and the number of jobs: each job needs a
 // few for the file it converts and the files it has converted that wait
 // to be made durable together, and the folders the walk has open (those
@@ -25,12 +25,12 @@ struct DescriptorShare {
   size_t batchFiles;  // converted files a job may hold open to make durable together
 };
 
-// The share of limit descriptors for a run that asks for jobs.
+// The share of limit descriptors for an invocation that asks for jobs.
 DescriptorShare ShareDescriptors(uint64_t limit, unsigned jobs);
 
 class FolderBudget {
  public:
-  // unbounded: a run whose one job is the walk's own thread, where no
+  // unbounded: an invocation whose one job is the walk's own thread, where no
   // task holds a folder once it is given.
   FolderBudget(size_t folders, bool unbounded);
 

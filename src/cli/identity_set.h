@@ -1,5 +1,5 @@
 // A set of file identities that costs not much more than the inode
-// numbers themselves: what a run keeps of each file it made, to its end.
+// numbers themselves: what an invocation keeps of each file it made, to its end.
 // Each device's inodes are kept sorted, the latest few sorted beside them
 // until there are enough to merge in one pass, so that adding one moves
 // little and the room held beyond the numbers stays a fraction of them.

@@ -1,6 +1,7 @@
 // zul: the DOMAVEX file format from the command line.
 #include <exception>
 
+#include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/zul.h"
 #include "platform/files/end_signals.h"
@@ -24,9 +25,9 @@ int main(int argc, char** argv) {
   }
   try {
     EndSignals signals;
-    return RunZul(std::get<Options>(parsed), signals);
+    return InvokeZul(std::get<Options>(parsed), signals);
   } catch (const std::exception& error) {
-    WriteStandardError(std::string("zul: ") + error.what() + "\n");
+    Error(error.what());
     return kSomeFailed;
   }
 }

@@ -1,4 +1,4 @@
-// The run's mark on a file it is making, so that a name that leads to it
+// The invocation's mark on a file it is making, so that a name that leads to it
 // some other way (a link) is not converted again nor replaced: kept once
 // the file is in place, and forgotten when it is not. A walked folder's
 // files, whose claims go, are kept by identity alone.
@@ -6,15 +6,15 @@
 
 #include <utility>
 
-#include "cli/conversion_run.h"
-#include "cli/run_claims.h"
+#include "cli/claimed_names.h"
+#include "cli/invocation.h"
 #include "platform/files/descriptor.h"
 
 namespace domavex::cli {
 
 class MakingMark {
  public:
-  MakingMark(RunClaims& claims, const FileIdentity& file, const FileTask& task)
+  MakingMark(ClaimedNames& claims, const FileIdentity& file, const Conversion& task)
       : claims_(&claims), file_(file) {
     claims_->Making(file_, task.sourceShown, task.claimsHeld == nullptr);
   }
@@ -32,7 +32,7 @@ class MakingMark {
   }
 
  private:
-  RunClaims* claims_;
+  ClaimedNames* claims_;
   FileIdentity file_;
   bool kept_ = false;
 };

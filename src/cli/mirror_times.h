@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/run_output.h"
+#include "cli/invocation_output.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/folders.h"
 
@@ -20,11 +20,11 @@ class MirrorTimes {
  public:
   // source: the source folder as it was opened, before the walk read it;
   // shown: the mirror as messages name it.
-  MirrorTimes(RunOutput& output, std::atomic<bool>& failed, const FileStatus& source,
+  MirrorTimes(InvocationOutput& output, std::atomic<bool>& failed, const FileStatus& source,
               std::string shown)
       : output_(output), failed_(failed), source_(source), shown_(std::move(shown)) {}
   // Sets the times once Left was told; a failure is reported like any
-  // other of the run.
+  // other of the invocation.
   ~MirrorTimes();
   MirrorTimes(const MirrorTimes&) = delete;
   MirrorTimes& operator=(const MirrorTimes&) = delete;
@@ -35,7 +35,7 @@ class MirrorTimes {
   void Left(std::shared_ptr<const Folder> parent, std::string name, const FileIdentity& identity);
 
  private:
-  RunOutput& output_;
+  InvocationOutput& output_;
   std::atomic<bool>& failed_;
   const FileStatus source_;
   const std::string shown_;

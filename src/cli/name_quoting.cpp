@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cli/target_names.h"
+#include "cli/options.h"
 #include "platform/messages/messages.h"
 #include "platform/text/utf8.h"
 

@@ -161,9 +161,9 @@ bool IsSuffix(std::string_view text) {
 
 bool TakesStandardStream(const Options& options) {
   for (const auto& file : options.files) {
-    if (file == "-") return true;
+    if (file == kStandardStream) return true;
   }
-  return options.output == "-";
+  return options.output == kStandardStream;
 }
 
 // The options that make sense only for some subcommands.
@@ -181,7 +181,7 @@ std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
     return Usage(Translated("-d is for encrypt: a file's header names its method"));
   }
   if (options.quiet && options.verbose) return Usage(Translated("-q and -v exclude each other"));
-  if (options.output == "-" && options.files.size() > 1) {
+  if (options.output == kStandardStream && options.files.size() > 1) {
     return Usage(Translated("-o - takes one FILE"));
   }
   return std::nullopt;

@@ -12,10 +12,12 @@ enum class Command { Encrypt, Decrypt, Info };
 
 // The coding type when none is given for encrypting.
 inline constexpr const char* kDefaultCodingType = "A1";
+// The FILE and the OUT that stand for standard input and output.
+inline constexpr const char* kStandardStream = "-";
 // The ending of an encrypted file's name, unless -S gives another.
 inline constexpr const char* kDefaultSuffix = ".zul";
-// The most files a run converts at once: -j takes no more, and without it
-// a run takes the online processors up to kDefaultJobsAtMost.
+// The most files an invocation converts at once: -j takes no more, and without it
+// an invocation takes the online processors up to kDefaultJobsAtMost.
 inline constexpr unsigned kJobsAtMost = 64;
 inline constexpr unsigned kDefaultJobsAtMost = 8;
 
@@ -34,7 +36,7 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// What the command line asks for: a run, a text to print and exit 0
+// What the command line asks for: an invocation, a text to print and exit 0
 // (--help, --version), or a usage error with its message.
 struct PrintAndExit {
   std::string text;

@@ -21,13 +21,13 @@ std::string ByteCount(double bytes) {
 
 namespace {
 
-std::string FilesFound(const RunCount& count) {
+std::string FilesFound(const ProgressCount& count) {
   return std::to_string(count.filesFound) + (count.allFound ? "" : "+");
 }
 
 // The count that chooses the form of "files": the files found, and more
 // than one while more may be found ("1+ files").
-uint64_t FilesNoun(const RunCount& count) {
+uint64_t FilesNoun(const ProgressCount& count) {
   const auto found = static_cast<uint64_t>(count.filesFound);
   return count.allFound ? found : found + 1;
 }
@@ -36,7 +36,7 @@ uint64_t FilesNoun(const RunCount& count) {
 
 // One message for each form of the line, so that a translation words and
 // orders it whole; the numbers are written alike in every language.
-std::string ProgressLine(const RunCount& count, double seconds) {
+std::string ProgressLine(const ProgressCount& count, double seconds) {
   const std::string done = std::to_string(count.filesDone);
   const std::string found = FilesFound(count);
   const std::string bytes = ByteCount(static_cast<double>(count.bytesDone));
@@ -77,7 +77,7 @@ std::string FirstColumns(const std::string& text, size_t columns) {
 
 }  // namespace
 
-std::string FittedProgressLine(const RunCount& count, double seconds,
+std::string FittedProgressLine(const ProgressCount& count, double seconds,
                                std::optional<size_t> columns) {
   std::string line = ProgressLine(count, seconds);
   // The last column is left free: a character there makes some terminals

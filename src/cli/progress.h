@@ -1,5 +1,5 @@
-// The one-line progress display of a run on standard error: only on a
-// terminal, only for a run that takes longer than about half a second,
+// The one-line progress display of an invocation on standard error: only on a
+// terminal, only for an invocation that takes longer than about half a second,
 // redrawn a few times a second and gone at the end. One line for the whole
 // run, whatever the number of files and jobs: files done of those found,
 // the bytes converted, and the rate.
@@ -12,8 +12,8 @@
 
 namespace domavex::cli {
 
-// How far a run has come.
-struct RunCount {
+// How far an invocation has come.
+struct ProgressCount {
   int64_t filesDone = 0;
   int64_t filesFound = 0;
   bool allFound = false;  // the walk is over: no more files will be found
@@ -24,13 +24,13 @@ struct RunCount {
 // "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s"; the total of
 // files has a "+" while more may be found, and the bytes have theirs only
 // once all are known.
-std::string ProgressLine(const RunCount& count, double seconds);
+std::string ProgressLine(const ProgressCount& count, double seconds);
 
 // The same fitted to a terminal of columns (nothing: as wide as it
 // takes), so that a redraw never leaves a wrapped line behind: the whole
 // line where it fits, else only the files, else as much of that as fits
 // short of the last column.
-std::string FittedProgressLine(const RunCount& count, double seconds,
+std::string FittedProgressLine(const ProgressCount& count, double seconds,
                                std::optional<size_t> columns);
 
 // "12.3 MiB" and the like.

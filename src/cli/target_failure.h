@@ -3,6 +3,7 @@
 // standard output is a subject of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/target_names.h"
@@ -15,5 +16,16 @@ Failure TargetFailure(const std::string& target, int errnoValue, FileStep step);
 // A target that could not take its name: what appeared there meanwhile is
 // kept unless -f, and said to have appeared.
 Failure PlacingFailure(const std::string& target, int errnoValue);
+
+// A step of the target's: a failure of the file layer names the target.
+template <typename Step>
+std::optional<Failure> OnTarget(const std::string& target, Step step) {
+  try {
+    step();
+  } catch (const FileError& error) {
+    return TargetFailure(target, error.errnoValue, error.step);
+  }
+  return std::nullopt;
+}
 
 }  // namespace domavex::cli

@@ -9,21 +9,21 @@ bool EndsInSuffix(const Options& options, std::string_view name) {
   return name.ends_with(options.suffix);
 }
 
-std::string TargetBaseName(const Options& options, const std::string& name, bool walked) {
+NameOrFailure TargetBaseName(const Options& options, const std::string& name, bool walked) {
   if (options.command == Command::Encrypt) return name + options.suffix;
   // The suffix is shown as a name is, so that none can act on a terminal.
   if (!EndsInSuffix(options, name)) {
-    throw Failure{TranslatedFormat("the name does not end in %s: give the target with -o",
-                                   Quoted(options.suffix))};
+    return Failure{TranslatedFormat("the name does not end in %s: give the target with -o",
+                                    Quoted(options.suffix))};
   }
   const std::string stem = name.substr(0, name.size() - options.suffix.size());
   if ((stem.empty() || stem.ends_with('/')) && walked) {
-    throw Failure{TranslatedFormat(
+    return Failure{TranslatedFormat(
         "the name is empty without %s: there is no name to decrypt it to", Quoted(options.suffix))};
   }
   if (stem.empty() || stem.ends_with('/')) {
-    throw Failure{TranslatedFormat("the name is empty without %s: give the target with -o",
-                                   Quoted(options.suffix))};
+    return Failure{TranslatedFormat("the name is empty without %s: give the target with -o",
+                                    Quoted(options.suffix))};
   }
   return stem;
 }
@@ -33,14 +33,16 @@ std::string SourceBaseName(const Options& options, const std::string& target) {
   return target.substr(0, target.size() - options.suffix.size());
 }
 
-std::string TargetFor(const Options& options, const std::string& source, bool intoFolder) {
+NameOrFailure TargetFor(const Options& options, const std::string& source, bool intoFolder) {
   if (intoFolder) {
     if (source == kStandardStream)
-      throw Failure{Translated("standard input needs a target name, not a folder")};
-    return Joined(*options.output, TargetBaseName(options, BaseName(source)));
+      return Failure{Translated("standard input needs a target name, not a folder")};
+    NameOrFailure name = TargetBaseName(options, BaseName(source));
+    if (const auto* base = std::get_if<std::string>(&name)) return Joined(*options.output, *base);
+    return name;
   }
   if (options.output) return *options.output;
-  if (source == kStandardStream) return kStandardStream;
+  if (source == kStandardStream) return std::string(kStandardStream);
   return TargetBaseName(options, source);
 }
 

@@ -6,33 +6,28 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "cli/invocation.h"
 #include "cli/options.h"
 
 namespace domavex::cli {
 
-inline constexpr const char* kStandardStream = "-";
-
-// A file that cannot be converted, with the reason zul reports. The
-// message is about the source unless it names another subject (standard
-// output, say).
-struct Failure {
-  std::string reason;
-  std::string subject = {};
-};
+// A target's name, or why a source has none.
+using NameOrFailure = std::variant<std::string, Failure>;
 
 bool EndsInSuffix(const Options& options, std::string_view name);
 // The target's name for a source's base name: with the suffix when
-// encrypting, without it when decrypting. Throws Failure when decrypting a
+// encrypting, without it when decrypting. A Failure when decrypting a
 // name without the suffix or with nothing before it; the advice to name
 // the target with -o is for a named FILE, not a file found by a walk.
-std::string TargetBaseName(const Options& options, const std::string& name, bool walked = false);
+NameOrFailure TargetBaseName(const Options& options, const std::string& name, bool walked = false);
 // The source's base name that TargetBaseName turns into target.
 std::string SourceBaseName(const Options& options, const std::string& target);
 
-// Throws Failure when the name gives no target (decrypting a name without
-// the suffix or with nothing before it, standard input into a folder).
-std::string TargetFor(const Options& options, const std::string& source, bool intoFolder);
+// A Failure when the name gives no target (decrypting a name without the
+// suffix or with nothing before it, standard input into a folder).
+NameOrFailure TargetFor(const Options& options, const std::string& source, bool intoFolder);
 // The folder a path lies in, and its last component.
 std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);

@@ -5,7 +5,7 @@
 
 #include "cli/name_quoting.h"
 #include "cli/skip_notes.h"
-#include "platform/files/file_permissions.h"
+#include "cli/target_names.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 
@@ -13,7 +13,6 @@ namespace domavex::cli {
 
 namespace {
 
-constexpr uint32_t kOwnerAll = 0700;
 // How often the walk looks at the progress line and the end signals while
 // it waits for a folder's room.
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
@@ -21,7 +20,7 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // The name a FILE's tree is mirrored under in OUT: its last component, or
 // none for ".", ".." and "/", which name no folder of their own (the tree
 // is then mirrored in OUT itself). The same whether OUT is there or not,
-// so that a second run goes where the first went.
+// so that a second invocation goes where the first went.
 std::string MirrorName(const std::string& path) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
@@ -29,30 +28,27 @@ std::string MirrorName(const std::string& path) {
   return name == "." || name == ".." ? std::string() : name;
 }
 
-Failure CannotCreate(const std::string& target, int error) {
-  return {TranslatedFormat("cannot create %s: %s", Quoted(target), ErrorText(error))};
-}
+}  // namespace
 
 // The target named name in its folder, claimed earlier.
-Failure Collision(const RunClaims& claims, const RunClaims::Claim& earlier, const std::string& name,
-                  const std::string& target) {
-  if (earlier.role == RunClaims::Role::Source) {
+Failure TreeWalk::Collision(const ClaimedNames& claims, const ClaimedNames::Claim& earlier,
+                            const std::string& name, const std::string& target) {
+  if (earlier.role == ClaimedNames::Role::Source) {
     return {TranslatedFormat("%s is a source of this run too", Quoted(target))};
   }
   return {TranslatedFormat("%s is already the target of %s", Quoted(target),
                            Quoted(claims.SourceOf(earlier, name)))};
 }
 
-}  // namespace
-
-TreeWalk::TreeWalk(ConversionRun& run, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
+TreeWalk::TreeWalk(Invocation& invocation, bool intoFolder, FolderBudget& budget, size_t keptPlaces,
                    Give give)
-    : run_(run),
-      options_(run.options),
+    : invocation_(invocation),
+      options_(invocation.options),
       intoFolder_(intoFolder),
       budget_(budget),
       keptPlaces_(keptPlaces),
-      give_(std::move(give)) {}
+      give_(std::move(give)),
+      mirrors_(invocation) {}
 
 std::shared_ptr<Folder> TreeWalk::NewFolder() {
   if (auto folder = budget_.Open(std::chrono::milliseconds(0))) return folder;
@@ -61,29 +57,15 @@ std::shared_ptr<Folder> TreeWalk::NewFolder() {
   places_.clear();
   for (;;) {
     if (auto folder = budget_.Open(kLookEvery)) return folder;
-    run_.output.Look();
-    if (run_.signals.Noted() != 0) return nullptr;
+    invocation_.output.DrawProgressWhenDue();
+    if (invocation_.signals.Noted() != 0) return nullptr;
   }
 }
 
 bool TreeWalk::Hand(FileTask&& task) {
-  task.order = handed_++;
+  if (auto* conversion = std::get_if<Conversion>(&task)) conversion->order = handed_;
+  ++handed_;
   return give_(std::move(task));
-}
-
-void TreeWalk::ClaimNamedSources() {
-  for (size_t file = 0; file < options_.files.size(); ++file) {
-    const std::string& path = options_.files[file];
-    if (path == kStandardStream) continue;
-    if (options_.recursive) {
-      const auto status = StatusOfPath(path);
-      if (status && status->IsDirectory()) continue;
-    }
-    const Place place = PlaceOf(FolderOf(path));
-    if (!place.folder) continue;
-    RunClaims::Claim named{{true, static_cast<uint32_t>(file)}, RunClaims::Role::Source};
-    run_.claims.Add({place.folder->Status().identity, BaseName(path)}, named);
-  }
 }
 
 bool TreeWalk::GiveAll() {
@@ -100,122 +82,36 @@ bool TreeWalk::GiveAll() {
     // Anything else is named as a file, whose open says what it is.
     if (!(walked ? WalkFolder(file, std::move(root)) : GiveNamed(file))) return false;
   }
-  run_.output.AllFound();
+  invocation_.output.AllFound();
   return true;
 }
 
-bool TreeWalk::GiveFailure(size_t file, const std::string& shown, Failure failure) {
-  FileTask task;
-  task.file = file;
-  task.sourceShown = shown;
-  task.refusal = std::move(failure);
-  return Hand(std::move(task));
+bool TreeWalk::GiveFailure(const std::string& shown, Failure failure) {
+  return Hand(Refusal{shown, std::move(failure)});
 }
 
-bool TreeWalk::GiveNote(size_t file, std::string note) {
+bool TreeWalk::GiveNote(std::string note) {
   if (!options_.verbose) return true;
-  FileTask task;
-  task.file = file;
-  task.note = std::move(note);
-  return Hand(std::move(task));
-}
-
-TreeWalk::Place TreeWalk::PlaceOf(const std::string& path) {
-  if (const auto kept = places_.find(path); kept != places_.end()) return kept->second;
-  if (places_.size() >= keptPlaces_) places_.clear();
-  auto folder = NewFolder();
-  if (!folder) return {nullptr, EINTR};  // the run ends
-  Place place;
-  place.error = folder->OpenAsPlace(path);
-  if (place.error == 0) place.folder = std::move(folder);
-  places_.emplace(path, place);
-  return place;
-}
-
-TreeWalk::Place TreeWalk::OutPlace() {
-  if (out_) return *out_;
-  auto folder = NewFolder();
-  if (!folder) return {nullptr, EINTR};
-  // OUT is made when it is not there, as a folder of the user's own; a
-  // link named as OUT is followed, as the user named it.
-  bool made = false;
-  if (const int error = folder->MakePlace(*options_.output, 0777, options_.remove, made)) {
-    out_ = Place{nullptr, error == EEXIST ? ENOTDIR : error};
-  } else {
-    targetFolders_.insert(folder->Status().identity);
-    out_ = Place{std::move(folder), 0};
-  }
-  return *out_;
-}
-
-bool TreeWalk::GiveNamed(size_t file) {
-  const std::string& path = options_.files[file];
-  FileTask task;
-  task.file = file;
-  task.sourceName = path;
-  task.sourceShown = path;
-  try {
-    const std::string target = TargetFor(options_, path, intoFolder_);
-    task.targetShown = target;
-    if (options_.command == Command::Encrypt && path != kStandardStream &&
-        EndsInSuffix(options_, BaseName(path))) {
-      throw Failure{TranslatedFormat(
-          "the name ends in %s already: it is not encrypted again (-S sets another suffix)",
-          Quoted(options_.suffix))};
-    }
-    task.targetName = target;
-    if (target != kStandardStream) {
-      const Place place = PlaceOf(FolderOf(target));
-      task.targetFolder = place.folder;
-      task.targetFolderError = place.error;
-      task.targetName = BaseName(target);
-      if (auto refusal = ClaimNamed(task)) throw *refusal;
-    }
-  } catch (Failure& failure) {
-    task.refusal = std::move(failure);
-  }
-  if (!task.refusal) run_.output.FileFound();
-  // The last FILE is no folder: no more files will be found.
-  if (file + 1 == options_.files.size()) run_.output.AllFound();
-  return Hand(std::move(task));
-}
-
-// A target that is another file's target, or a source of the run (named
-// or walked), is refused; one that is the file's own source under another
-// name is left to the conversion, which refuses it as the same file.
-std::optional<Failure> TreeWalk::ClaimNamed(FileTask& task) {
-  if (!task.targetFolder) return std::nullopt;
-  RunClaims::Claim claim{{true, static_cast<uint32_t>(task.file)}, RunClaims::Role::Target};
-  const auto earlier =
-      run_.claims.Add({task.targetFolder->Status().identity, task.targetName}, claim);
-  if (!earlier) {
-    task.claim = claim;
-    return std::nullopt;
-  }
-  if (earlier->role == RunClaims::Role::Source && earlier->from.named &&
-      earlier->from.number == task.file) {
-    return std::nullopt;
-  }
-  return Collision(run_.claims, *earlier, task.targetName, task.targetShown);
+  return Hand(Note{std::move(note)});
 }
 
 bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
   const std::string& path = options_.files[file];
-  if (targetFolders_.contains(root->Status().identity)) {
-    return GiveFailure(file, path, {Translated("this run writes targets into it: not walked")});
+  if (mirrors_.GetsTargets(root->Status().identity)) {
+    return GiveFailure(path, {Translated("this run writes targets into it: not walked")});
   }
   frames_.clear();
   // Nothing after the last FILE can reach its folders again.
   forgetting_ = file + 1 == options_.files.size();
   source_ = std::move(root);
   sourceShown_ = path;
-  const uint32_t number = run_.claims.AddFolder(std::nullopt, path);
+  const uint32_t number = invocation_.claims.AddFolder(std::nullopt, path);
   mirrorMade_ = false;
   if (Beside()) {
     mirror_ = source_;
     targetShown_ = path;
   } else if (*options_.output == kStandardStream) {
-    return GiveFailure(file, path, {Translated("a folder's files cannot go to standard output")});
+    return GiveFailure(path, {Translated("a folder's files cannot go to standard output")});
   } else {
     const std::string& out = *options_.output;
     const std::string name = MirrorName(path);
@@ -223,17 +119,17 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
     targetShown_ = mirrorRoot_;
     const Place outPlace = OutPlace();
     if (outPlace.error == EINTR) return false;
-    if (!outPlace.folder) return GiveFailure(file, path, CannotCreate(out, outPlace.error));
+    if (!outPlace.folder) return GiveFailure(path, CannotCreate(out, outPlace.error));
     mirror_ = outPlace.folder;
     if (!name.empty()) {
       auto mirror = NewFolder();
       if (!mirror) return false;
-      if (auto failure = MakeMirror(mirror_->Fd(), name, mirrorRoot_, *source_, number, *mirror,
-                                    mirrorMade_)) {
-        return GiveFailure(file, path, std::move(*failure));
+      if (auto failure = mirrors_.Make(mirror_->Fd(), name, mirrorRoot_, *source_, number,
+                                       mirrorRoot_, *mirror, mirrorMade_)) {
+        return GiveFailure(path, std::move(*failure));
       }
       mirror_ = std::move(mirror);
-      mirrorTimes_ = TimesFor(*source_, mirrorRoot_, mirrorMade_);
+      mirrorTimes_ = mirrors_.TimesFor(*source_, mirrorRoot_, mirrorMade_);
     }
   }
   mirrorLongest_.reset();
@@ -241,7 +137,7 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
   while (going && !frames_.empty()) {
     Frame& frame = frames_.back();
     if (frame.subfolders.empty()) {
-      going = Ascend(file);
+      going = Ascend();
       continue;
     }
     const std::string name = std::move(frame.subfolders.back());
@@ -271,31 +167,31 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
                      std::move(mirrorTimes_)});
   std::vector<TreeEntry> entries;
   if (const int error = source_->List(entries)) {
-    return GiveFailure(file, sourceShown_, {ErrorText(error)});
+    return GiveFailure(sourceShown_, {ErrorText(error)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
   // The folder's claims, and its mirror's, are needed until its last file
   // is done: only its own files claim names in them.
-  const auto hold = forgetting_
-                        ? std::make_shared<const FolderHold>(
-                              run_.claims, source_->Status().identity, mirror_->Status().identity)
-                        : nullptr;
+  const auto hold =
+      forgetting_ ? std::make_shared<const FolderHold>(
+                        invocation_.claims, source_->Status().identity, mirror_->Status().identity)
+                  : nullptr;
   std::vector<std::string> subfolders;
   for (const TreeEntry& entry : entries) {
     bool going = true;
     if (entry.kind == FileKind::Directory) {
       const auto status = StatusAt(source_->Fd(), entry.name, false);
-      if (!status || !targetFolders_.contains(status->identity)) {
+      if (!status || !mirrors_.GetsTargets(status->identity)) {
         subfolders.push_back(entry.name);
       } else {
-        going = GiveNote(file, TranslatedFormat("%s: skipped: this run writes targets into it",
-                                                Quoted(Joined(sourceShown_, entry.name))));
+        going = GiveNote(TranslatedFormat("%s: skipped: this run writes targets into it",
+                                          Quoted(Joined(sourceShown_, entry.name))));
       }
     } else if (entry.kind == FileKind::Regular) {
       going = GiveFile(file, folderNumber, entries, entry, hold);
     } else {
-      going = GiveNote(file, SkippedLine(Joined(sourceShown_, entry.name), entry.kind));
+      going = GiveNote(SkippedLine(Joined(sourceShown_, entry.name), entry.kind));
     }
     if (!going) return false;
   }
@@ -307,22 +203,23 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
 bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<TreeEntry>& entries,
                         const TreeEntry& entry, const std::shared_ptr<const FolderHold>& hold) {
   const std::string shown = Joined(sourceShown_, entry.name);
-  // What a run that was killed left is no file of the user's.
+  // What an invocation that was killed left is no file of the user's.
   if (IsTemporaryName(entry.name)) {
-    return GiveNote(file, TranslatedFormat("%s: skipped: a temporary file of zul", Quoted(shown)));
+    return GiveNote(TranslatedFormat("%s: skipped: a temporary file of zul", Quoted(shown)));
   }
-  if (!Takes(entry)) return GiveNote(file, SkippedForSuffix(options_, shown));
-  // What this run makes is no source of it, whenever it appears, and a
+  if (!Takes(entry)) return GiveNote(SkippedForSuffix(options_, shown));
+  // What this invocation makes is no source of it, whenever it appears, and a
   // file it reads already is read once; no later file's target replaces
   // it.
-  RunClaims::Claim walked{{false, folderNumber}, RunClaims::Role::Source};
-  if (const auto claimed = run_.claims.Add({source_->Status().identity, entry.name}, walked)) {
+  ClaimedNames::Claim walked{{false, folderNumber}, ClaimedNames::Role::Source};
+  if (const auto claimed =
+          invocation_.claims.Add({source_->Status().identity, entry.name}, walked)) {
     return GiveNote(
-        file, claimed->role == RunClaims::Role::Target
-                  ? TranslatedFormat("%s: skipped: a target of this run", Quoted(shown))
-                  : TranslatedFormat("%s: skipped: a source of this run already", Quoted(shown)));
+        claimed->role == ClaimedNames::Role::Target
+            ? TranslatedFormat("%s: skipped: a target of this run", Quoted(shown))
+            : TranslatedFormat("%s: skipped: a source of this run already", Quoted(shown)));
   }
-  FileTask task;
+  Conversion task;
   task.file = file;
   task.walked = true;
   task.claimsHeld = hold;
@@ -332,37 +229,43 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   task.targetFolder = mirror_;
   task.targetFolderMade = mirrorMade_;
   task.mirrorTimes = frames_.back().times;
-  try {
-    task.targetName = TargetBaseName(options_, entry.name, true);
-    task.targetShown = Joined(targetShown_, task.targetName);
-    // Beside its sources (or mirrored into the folder itself, as -o .
-    // does), a target can be one of them (x.zul of x.zul.zul).
-    const auto here = std::lower_bound(
-        entries.begin(), entries.end(), task.targetName,
-        [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
-    const bool intoItself = mirror_->Status().identity == source_->Status().identity;
-    if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
-      throw Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
-    }
-    // Nothing is looked up in a folder the run made, so the name is
-    // measured here rather than when the converted file takes it.
-    if (mirrorMade_) {
-      if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Fd());
-      if (task.targetName.size() > *mirrorLongest_) {
-        throw CannotCreate(task.targetShown, ENAMETOOLONG);
-      }
-    }
-    RunClaims::Claim claim{{false, folderNumber}, RunClaims::Role::Target};
-    if (const auto earlier =
-            run_.claims.Add({mirror_->Status().identity, task.targetName}, claim)) {
-      throw Collision(run_.claims, *earlier, task.targetName, task.targetShown);
-    }
-    task.claim = claim;
-  } catch (Failure& failure) {
-    task.refusal = std::move(failure);
+  if (auto refusal = TargetOfWalked(task, folderNumber, entries)) {
+    return Hand(Refusal{task.sourceShown, std::move(*refusal)});
   }
-  if (!task.refusal) run_.output.FileFound();
+  invocation_.output.FileFound();
   return Hand(std::move(task));
+}
+
+std::optional<Failure> TreeWalk::TargetOfWalked(Conversion& task, uint32_t folderNumber,
+                                                const std::vector<TreeEntry>& entries) {
+  NameOrFailure target = TargetBaseName(options_, task.sourceName, true);
+  if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
+  task.targetName = std::get<std::string>(target);
+  task.targetShown = Joined(targetShown_, task.targetName);
+  // Beside its sources (or mirrored into the folder itself, as -o .
+  // does), a target can be one of them (x.zul of x.zul.zul).
+  const auto here = std::lower_bound(
+      entries.begin(), entries.end(), task.targetName,
+      [](const TreeEntry& listed, const std::string& name) { return listed.name < name; });
+  const bool intoItself = mirror_->Status().identity == source_->Status().identity;
+  if (intoItself && here != entries.end() && here->name == task.targetName && Takes(*here)) {
+    return Failure{TranslatedFormat("%s is a source of this run too", Quoted(task.targetShown))};
+  }
+  // Nothing is looked up in a folder the invocation made, so the name is
+  // measured here rather than when the converted file takes it.
+  if (mirrorMade_) {
+    if (!mirrorLongest_) mirrorLongest_ = LongestNameIn(mirror_->Fd());
+    if (task.targetName.size() > *mirrorLongest_) {
+      return CannotCreate(task.targetShown, ENAMETOOLONG);
+    }
+  }
+  ClaimedNames::Claim claim{{false, folderNumber}, ClaimedNames::Role::Target};
+  if (const auto earlier =
+          invocation_.claims.Add({mirror_->Status().identity, task.targetName}, claim)) {
+    return Collision(invocation_.claims, *earlier, task.targetName, task.targetShown);
+  }
+  task.claim = claim;
+  return std::nullopt;
 }
 
 bool TreeWalk::Descend(size_t file, const std::string& name) {
@@ -371,28 +274,27 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   if (!child) return false;
   if (const int error = child->Open(source_->Fd(), name, false)) {
     // Made a link since it was listed: a link is not followed.
-    if (error == ELOOP) return GiveNote(file, SkippedLine(shown, FileKind::Link));
-    return GiveFailure(file, shown, {ErrorText(error)});
+    if (error == ELOOP) return GiveNote(SkippedLine(shown, FileKind::Link));
+    return GiveFailure(shown, {ErrorText(error)});
   }
   // Reached again by another way (a mount of it inside the tree, a
   // rename) after its claims went: its files were given once.
-  if (run_.claims.Forgotten(child->Status().identity)) {
-    return GiveNote(file,
-                    TranslatedFormat("%s: skipped: this run walked it already", Quoted(shown)));
+  if (invocation_.claims.Forgotten(child->Status().identity)) {
+    return GiveNote(TranslatedFormat("%s: skipped: this run walked it already", Quoted(shown)));
   }
-  const uint32_t number = run_.claims.AddFolder(frames_.back().folder, name);
+  const uint32_t number = invocation_.claims.AddFolder(frames_.back().folder, name);
   std::shared_ptr<const Folder> mirror = child;
   const std::string targetShown = Beside() ? shown : Joined(targetShown_, name);
   bool made = false;
   if (!Beside()) {
     auto newMirror = NewFolder();
     if (!newMirror) return false;
-    if (auto failure =
-            MakeMirror(mirror_->Fd(), name, targetShown, *child, number, *newMirror, made)) {
-      return GiveFailure(file, shown, std::move(*failure));
+    if (auto failure = mirrors_.Make(mirror_->Fd(), name, targetShown, *child, number, mirrorRoot_,
+                                     *newMirror, made)) {
+      return GiveFailure(shown, std::move(*failure));
     }
     mirror = std::move(newMirror);
-    mirrorTimes_ = TimesFor(*child, targetShown, made);
+    mirrorTimes_ = mirrors_.TimesFor(*child, targetShown, made);
   }
   mirrorMade_ = made;
   source_ = std::move(child);
@@ -403,7 +305,7 @@ bool TreeWalk::Descend(size_t file, const std::string& name) {
   return EnterFolder(file, number);
 }
 
-bool TreeWalk::Ascend(size_t file) {
+bool TreeWalk::Ascend() {
   const std::shared_ptr<MirrorTimes> times = std::move(frames_.back().times);
   const FileIdentity left = frames_.back().mirror;
   frames_.pop_back();
@@ -428,10 +330,9 @@ bool TreeWalk::Ascend(size_t file) {
     const std::string back = sourceShown_.substr(0, above.sourceShown);
     frames_.clear();
     const std::string why = error == ESTALE ? Translated("it was moved") : ErrorText(error);
-    return GiveFailure(file, from,
-                       {TranslatedFormat("the walk cannot go back to %s (%s): the rest of it "
-                                         "is left out",
-                                         Quoted(back), why)});
+    return GiveFailure(from, {TranslatedFormat("the walk cannot go back to %s (%s): the rest of it "
+                                               "is left out",
+                                               Quoted(back), why)});
   }
   if (times) times->Left(mirror, BaseName(targetShown_), left);
   source_ = std::move(source);
@@ -443,59 +344,6 @@ bool TreeWalk::Ascend(size_t file) {
   return true;
 }
 
-std::shared_ptr<MirrorTimes> TreeWalk::TimesFor(const Folder& source, const std::string& shown,
-                                                bool made) const {
-  if (!made) return nullptr;  // an existing folder is used as it is
-  return std::make_shared<MirrorTimes>(run_.output, run_.failed, source.Status(), shown);
-}
-
-// A new folder gets its source's permission bits less the umask, and the
-// source's access list narrowed to them. Until every job is done with it,
-// the owner may write, search and read it whatever the source allows.
-std::optional<Failure> TreeWalk::MakeMirror(int parent, const std::string& name,
-                                            const std::string& shown, const Folder& source,
-                                            uint32_t folderNumber, Folder& made, bool& isNew) {
-  const uint32_t mode = source.Status().mode & kPermissionBits;
-  if (const int error = made.Make(parent, name, mode, options_.remove, isNew)) {
-    return CannotCreate(shown, error == EEXIST ? ENOTDIR : error);
-  }
-  // A folder whose claims went (reached again by another way) takes no
-  // more targets: they could replace what the run read or made there.
-  if (run_.claims.Forgotten(made.Status().identity)) {
-    return Failure{TranslatedFormat("%s is a folder this run is done with: its files are left out",
-                                    Quoted(shown))};
-  }
-  targetFolders_.insert(made.Status().identity);
-  if (!isNew) return std::nullopt;  // an existing folder is used as it is
-  const uint32_t present = made.Status().mode & kPermissionBits;
-  if ((present & kOwnerAll) != kOwnerAll) {
-    if (const int error = made.SetMode(present | kOwnerAll)) return CannotCreate(shown, error);
-    modes_.push_back({folderNumber, mirrorRoot_, made.Status().identity, present});
-  }
-  if (const int error = made.LimitAccessTo(source)) return CannotCreate(shown, error);
-  return std::nullopt;
-}
-
-void TreeWalk::FinishFolders() {
-  for (auto mode = modes_.rbegin(); mode != modes_.rend(); ++mode) {
-    const auto chain = run_.claims.FolderChain(mode->folder);
-    std::string shown = mode->mirror;
-    Folder folder;
-    int error = folder.Open(kWorkingFolder, mode->mirror, true);
-    for (size_t i = 1; error == 0 && i < chain.size(); ++i) {
-      Folder inner;
-      error = inner.Open(folder.Fd(), chain[i], false);
-      folder = std::move(inner);
-      shown = Joined(shown, chain[i]);
-    }
-    if (error == 0 && folder.Status().identity != mode->identity) error = ESTALE;
-    if (error == 0) error = folder.SetMode(mode->mode);
-    if (error != 0) {
-      run_.failed = true;
-      run_.output.Failure(Quoted(shown),
-                          TranslatedFormat("cannot set its mode: %s", ErrorText(error)));
-    }
-  }
-}
+void TreeWalk::FinishFolders() { mirrors_.Finish(); }
 
 }  // namespace domavex::cli

@@ -1,4 +1,4 @@
-// The files a run's walk has found and its jobs have not yet taken: a
+// The files an invocation's walk has found and its jobs have not yet taken: a
 // bounded queue, so that the walk runs only so far ahead of the jobs and
 // what it holds (names, open folders) stays bounded whatever the tree.
 // Items come in groups by the place they go to (a target folder): a job
@@ -6,7 +6,7 @@
 // in, so that jobs spread over folders rather than queue for one folder's
 // lock in the kernel; one job alone takes them in order. The walk waits
 // while the queue is full, the jobs while it is empty; the walk waits in
-// steps, so that the run's own thread can draw its progress in between.
+// steps, so that the invocation's own thread can draw its progress in between.
 //
 // A job reports the item it finished as it takes the next, in one turn of
 // the lock, and the walk, once the queue was full, is woken only when a
@@ -36,7 +36,9 @@ class WorkQueue {
       : capacity_(capacity), refill_(std::max<size_t>(1, capacity / 4)) {}
 
   enum class Push { Done, Full, Stopped };
-  // Adds the item for place, waiting at most wait for room.
+  // Adds the item for place, waiting at most wait for room. The item is
+  // moved from only on Done: on Full (no room within wait) and on Stopped
+  // it is left to the caller as it was, to be given again or dropped.
   Push Add(Item& item, Place place, std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     room_.wait_for(lock, wait, [&] { return stopped_ || count_ < capacity_; });
@@ -51,7 +53,8 @@ class WorkQueue {
 
   // The next item and its place, waiting for one; nothing once the queue
   // is closed and empty, or stopped. Every item taken is reported
-  // Finished with its place, or as finished to the next Take.
+  // Finished with its place, or as finished to the next Take (finished),
+  // exactly once: see Finished.
   std::optional<std::pair<Item, Place>> Take(std::optional<Place> finished = std::nullopt) {
     std::unique_lock lock(mutex_);
     if (finished) FinishedLocked(*finished);
@@ -66,18 +69,25 @@ class WorkQueue {
     work_.wait_for(lock, wait, [&] { return stopped_ || closed_ || count_ > 0; });
     return TakeLocked();
   }
+  // The item taken for place is done, and place free for another job. A
+  // place reported without its take aborts the program: its place would
+  // be let go twice and the jobs spread wrongly.
   void Finished(Place place) {
     const std::lock_guard lock(mutex_);
     FinishedLocked(place);
   }
 
-  // No more items will come.
+  // No more items will come: the jobs waiting to take are woken, and get
+  // nothing once the queue is empty.
   void Close() {
     const std::lock_guard lock(mutex_);
     closed_ = true;
     work_.notify_all();
   }
   // The items not yet taken are dropped; nothing more is taken or added.
+  // Wakes every job waiting in Take or TakeWithin and a walk waiting in
+  // Add; not WaitUntilDone, which sees it when its wait runs out (items
+  // taken before the stop are still busy until reported finished).
   void Stop() {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
@@ -87,7 +97,7 @@ class WorkQueue {
     room_.notify_all();
   }
   // Waits at most wait for every item to be taken and finished; whether
-  // they are.
+  // they are. Woken by the last Finished (or finished given to a Take).
   bool WaitUntilDone(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, wait, [&] { return busy_.empty() && count_ == 0; });

@@ -8,12 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "cli/claimed_names.h"
+#include "cli/error_line.h"
 #include "cli/file_conversion.h"
 #include "cli/folder_budget.h"
 #include "cli/info.h"
+#include "cli/invocation_output.h"
 #include "cli/name_quoting.h"
-#include "cli/run_claims.h"
-#include "cli/run_output.h"
 #include "cli/target_names.h"
 #include "cli/tree_walk.h"
 #include "cli/work_queue.h"
@@ -24,7 +25,7 @@
 namespace domavex::cli {
 namespace {
 
-// How often the run's own thread looks at the progress line and the end
+// How often the invocation's own thread looks at the progress line and the end
 // signals while it waits for the jobs.
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // Tasks waiting per job: enough that the jobs find several folders to
@@ -32,10 +33,6 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // what they hold (names, a few hundred bytes each; open folders) stays
 // small.
 constexpr size_t kWaitingPerJob = 128;
-
-void Report(const Options& options, const std::string& subject, const std::string& reason) {
-  if (!options.quiet) WriteStandardError("zul: " + subject + ": " + reason + "\n");
-}
 
 // What standard output refused first, reported once at the end.
 struct OutputState {
@@ -52,12 +49,12 @@ bool InfoOn(const Options& options, const std::string& file, EndSignals& signals
     output.Write(DescribeFile(file, signals, ours) + "\n");
     return ours;
   } catch (const FileError& error) {
-    Report(options, SourceName(file), ErrorText(error.errnoValue));
+    if (!options.quiet) Error(SourceName(file), ErrorText(error.errnoValue));
   }
   return false;
 }
 
-int RunInfo(const Options& options, EndSignals& signals) {
+int DescribeAll(const Options& options, EndSignals& signals) {
   bool allDone = true;
   OutputState standardOutput;
   try {
@@ -85,26 +82,12 @@ unsigned JobsFor(const Options& options) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultJobsAtMost);
 }
 
-// Does one task in the thread it is called in, and flushes the job's
-// batch when it is due; false when an end signal came.
-bool Convert(ConversionRun& run, const FileTask& task, Job& job) {
-  try {
-    RunTask(run, task, job);
-  } catch (const EndRequested&) {
-    return false;
-  } catch (const std::exception& error) {
-    job.batch.Fail(task, {error.what()});
-  }
-  if (job.batch.Due()) job.batch.Flush();
-  return true;
-}
-
 // A job: takes the tasks one after another, each with its own block. While
 // its batch holds files, it waits for the next task only as long as they
 // may still wait, and flushes them first. An end signal stops every job,
 // and the walk with them, and drops what their batches hold.
-void Work(ConversionRun& run, WorkQueue<FileTask>& queue, size_t batchFiles) {
-  Job job(run, false, batchFiles);
+void Work(Invocation& invocation, WorkQueue<FileTask>& queue, size_t batchFiles) {
+  Job job(invocation, false, batchFiles);
   bool going = true;
   // The task done, reported as finished as the next is taken.
   std::optional<WorkQueue<FileTask>::Place> finished;
@@ -113,48 +96,56 @@ void Work(ConversionRun& run, WorkQueue<FileTask>& queue, size_t batchFiles) {
                                    : queue.TakeWithin(job.batch.TimeLeft(),
                                                       std::exchange(finished, std::nullopt));
     if (!taken && !job.batch.Empty()) {
-      if (going && run.signals.Noted() == 0) job.batch.Flush();
+      if (going && invocation.signals.Noted() == 0) job.batch.Flush();
       taken = queue.Take();
     }
     if (!taken) break;
-    if (!Convert(run, taken->first, job)) {
+    if (!Convert(invocation, taken->first, job)) {
       going = false;
       queue.Stop();
     }
     finished = taken->second;
   }
-  if (going && run.signals.Noted() == 0) job.batch.Flush();
+  if (going && invocation.signals.Noted() == 0) job.batch.Flush();
+}
+
+// The folder a task's target goes into, by which the queue spreads the
+// jobs; nothing for a task that writes only a line.
+WorkQueue<FileTask>::Place PlaceOf(const FileTask& task) {
+  const auto* conversion = std::get_if<Conversion>(&task);
+  return conversion != nullptr ? conversion->targetFolder.get() : nullptr;
 }
 
 // Gives the walk's task to the jobs, drawing the progress line while the
-// queue is full; false once the run is to end.
-bool Give(ConversionRun& run, WorkQueue<FileTask>& queue, FileTask& task) {
+// queue is full; false once the invocation is to end.
+bool Give(Invocation& invocation, WorkQueue<FileTask>& queue, FileTask& task) {
   for (;;) {
-    if (run.signals.Noted() != 0) {
+    if (invocation.signals.Noted() != 0) {
       queue.Stop();
       return false;
     }
-    switch (queue.Add(task, task.targetFolder.get(), kLookEvery)) {
+    switch (queue.Add(task, PlaceOf(task), kLookEvery)) {
       case WorkQueue<FileTask>::Push::Done:
-        run.output.Look();
+        invocation.output.DrawProgressWhenDue();
         return true;
       case WorkQueue<FileTask>::Push::Stopped:
         return false;
       case WorkQueue<FileTask>::Push::Full:
-        run.output.Look();
+        invocation.output.DrawProgressWhenDue();
         break;
     }
   }
 }
 
-// The jobs, stopped and joined however the run ends.
+// The jobs, stopped and joined however the invocation ends.
 class Jobs {
  public:
-  Jobs(ConversionRun& run, WorkQueue<FileTask>& queue, unsigned count, size_t batchFiles)
+  Jobs(Invocation& invocation, WorkQueue<FileTask>& queue, unsigned count, size_t batchFiles)
       : queue_(queue) {
     try {
       for (unsigned i = 0; i < count; ++i) {
-        threads_.emplace_back([&run, &queue, batchFiles] { Work(run, queue, batchFiles); });
+        threads_.emplace_back(
+            [&invocation, &queue, batchFiles] { Work(invocation, queue, batchFiles); });
       }
     } catch (...) {
       // The jobs started wait for work that will not come.
@@ -172,11 +163,11 @@ class Jobs {
 
   // Waits until every task is done, looking at the progress line and the
   // end signals meanwhile.
-  void Finish(ConversionRun& run) {
+  void Finish(Invocation& invocation) {
     queue_.Close();
     while (!queue_.WaitUntilDone(kLookEvery)) {
-      run.output.Look();
-      if (run.signals.Noted() != 0) queue_.Stop();
+      invocation.output.DrawProgressWhenDue();
+      if (invocation.signals.Noted() != 0) queue_.Stop();
     }
     queue_.Stop();
     threads_.clear();
@@ -187,73 +178,71 @@ class Jobs {
   std::vector<std::jthread> threads_;
 };
 
-int RunConversions(const Options& options, EndSignals& signals, bool intoFolder) {
-  RunOutput output(options.quiet, StandardErrorIsTerminal());
-  RunClaims claims(options);
-  ConversionRun run{options, signals, output, claims};
+int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
+  InvocationOutput output(options.quiet, StandardErrorIsTerminal());
+  ClaimedNames claims(options);
+  Invocation invocation{options, signals, output, claims};
   const DescriptorShare share = ShareDescriptors(OpenFilesLimit(), JobsFor(options));
   const unsigned jobs = share.jobs;
   FolderBudget folders(share.folders, jobs == 1);
   if (jobs == 1) {
-    // One job is the run's own thread: handing each file to another
+    // One job is the invocation's own thread: handing each file to another
     // thread and waiting for it costs more than a small file's conversion.
-    Job job(run, true, share.batchFiles);
-    TreeWalk walk(run, intoFolder, folders, share.keptPlaces, [&](FileTask&& task) {
-      const bool going = signals.Noted() == 0 && Convert(run, task, job);
-      output.Look();
+    Job job(invocation, true, share.batchFiles);
+    TreeWalk walk(invocation, intoFolder, folders, share.keptPlaces, [&](FileTask&& task) {
+      const bool going = signals.Noted() == 0 && Convert(invocation, task, job);
+      output.DrawProgressWhenDue();
       return going;
     });
     if (walk.GiveAll() && signals.Noted() == 0) job.batch.Flush();
     walk.FinishFolders();
   } else {
     WorkQueue<FileTask> queue(jobs * kWaitingPerJob);
-    TreeWalk walk(run, intoFolder, folders, share.keptPlaces,
-                  [&](FileTask&& task) { return Give(run, queue, task); });
+    TreeWalk walk(invocation, intoFolder, folders, share.keptPlaces,
+                  [&](FileTask&& task) { return Give(invocation, queue, task); });
     {
-      Jobs running(run, queue, jobs, share.batchFiles);
+      Jobs running(invocation, queue, jobs, share.batchFiles);
       walk.GiveAll();
-      running.Finish(run);
+      running.Finish(invocation);
     }
     walk.FinishFolders();
   }
-  ReportUnusedCodingType(run);
-  if (const int64_t left = run.existingLeft.load(); left > 0) {
+  ReportUnusedCodingType(invocation);
+  if (const int64_t left = invocation.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
     const auto n = static_cast<uint64_t>(left);
-    output.Line(
-        "zul: " +
-        (options.remove
-             ? TranslatedCountFormat(
-                   "existing target left as it is, its source kept: %s (-f replaces it; a target "
-                   "left by an interrupted --remove is complete; -v names it)",
-                   "existing targets left as they are, their sources kept: %s (-f replaces "
-                   "them; targets left by an interrupted --remove are complete; -v names them)",
-                   n, count)
-             : TranslatedCountFormat(
-                   "existing target left as it is: %s (-f replaces it, -v names it)",
-                   "existing targets left as they are: %s (-f replaces them, -v names them)", n,
-                   count)));
+    output.Line(ErrorLine(
+        options.remove
+            ? TranslatedCountFormat(
+                  "existing target left as it is, its source kept: %s (-f replaces it; a target "
+                  "left by an interrupted --remove is complete; -v names it)",
+                  "existing targets left as they are, their sources kept: %s (-f replaces "
+                  "them; targets left by an interrupted --remove are complete; -v names them)",
+                  n, count)
+            : TranslatedCountFormat(
+                  "existing target left as it is: %s (-f replaces it, -v names it)",
+                  "existing targets left as they are: %s (-f replaces them, -v names them)", n,
+                  count)));
   }
   if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
-  return run.failed ? kSomeFailed : kAllDone;
+  return invocation.failed ? kSomeFailed : kAllDone;
 }
 
 }  // namespace
 
 void ReportUsageError(const std::string& message) {
-  WriteStandardError("zul: " + message + "\n" +
+  WriteStandardError(ErrorLine(message) + "\n" +
                      Translated("Try 'zul --help' for more information.") + "\n");
 }
 
 bool ReportWriteError(int error, bool quiet) {
   if (error == 0) return false;
-  if (!quiet)
-    WriteStandardError("zul: " + TranslatedFormat("write error: %s", ErrorText(error)) + "\n");
+  if (!quiet) Error(TranslatedFormat("write error: %s", ErrorText(error)));
   return true;
 }
 
-int RunZul(const Options& options, EndSignals& signals) {
-  if (options.command == Command::Info) return RunInfo(options, signals);
+int InvokeZul(const Options& options, EndSignals& signals) {
+  if (options.command == Command::Info) return DescribeAll(options, signals);
   int lookUp = 0;
   const auto output = options.output ? StatusOfPath(*options.output, &lookUp) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
@@ -265,7 +254,7 @@ int RunZul(const Options& options, EndSignals& signals) {
         TranslatedFormat("-o %s: several FILEs need an existing folder", Quoted(*options.output)));
     return kUsageError;
   }
-  return RunConversions(options, signals, intoFolder);
+  return ConvertAll(options, signals, intoFolder);
 }
 
 }  // namespace domavex::cli

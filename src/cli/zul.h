@@ -1,5 +1,5 @@
-// One zul run over all its files: each failure is reported on its own line
-// and the others go on.
+// One invocation of zul over all its files: each failure is reported on
+// its own line and the others go on.
 #pragma once
 
 #include <string>
@@ -14,8 +14,8 @@ inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
 
 // The exit status: kAllDone, kSomeFailed, kUsageError, or 128 + the end
-// signal that stopped the run.
-int RunZul(const Options& options, EndSignals& signals);
+// signal that stopped the invocation.
+int InvokeZul(const Options& options, EndSignals& signals);
 
 void ReportUsageError(const std::string& message);
 // Reports what standard output refused (an error number; 0: nothing),

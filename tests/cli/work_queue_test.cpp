@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/folder_budget.h"
-#include "cli/run_output.h"
+#include "cli/invocation_output.h"
 #include "support/temp_folder.h"
 
 namespace domavex::cli {
@@ -208,7 +208,7 @@ TEST(FolderBudget, TheLimitIsSharedBetweenJobsAndFolders) {
 
 // Standard error, stood in for by a file while the jobs write: every line
 // whole, none lost.
-TEST(RunOutput, LinesFromManyJobsComeWholeAndAll) {
+TEST(InvocationOutput, LinesFromManyJobsComeWholeAndAll) {
   test::TempFolder folder;
   const std::string path = folder.Path("err").string();
   std::fflush(stderr);
@@ -217,7 +217,7 @@ TEST(RunOutput, LinesFromManyJobsComeWholeAndAll) {
   ASSERT_NE(file, nullptr);
   ::dup2(::fileno(file), 2);
   {
-    RunOutput output(false, false);
+    InvocationOutput output(false, false);
     std::vector<std::thread> jobs;
     for (int job = 0; job < 8; ++job) {
       jobs.emplace_back([&, job] {

@@ -56,6 +56,11 @@ timespec Timespec(int64_t nanoseconds) {
   return {static_cast<time_t>(seconds), static_cast<long>(rest)};
 }
 
+// Puts the entries of the folder open as fd on the disk; 0, or the
+// system's error number. A file system that cannot sync folders is no
+// failure.
+int SyncFolderEntries(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
 }  // namespace
 
 bool AlignedBlock::Allocate() {
@@ -129,8 +134,6 @@ int TakeTimesAt(int folder, const std::string& name, const FileStatus& like) {
   const timespec times[2] = {Timespec(like.accessed), Timespec(like.modified)};
   return ::utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
-
-int SyncFolderEntries(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
 
 int SyncFileSystemOf(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
 

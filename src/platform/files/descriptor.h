@@ -126,10 +126,6 @@ bool MayWait(int fd);
 // Switches O_NONBLOCK; 0, or the system's error number.
 int SetBlocking(int fd, bool blocking);
 
-// Puts the entries of the folder open as fd on the disk; 0, or the
-// system's error number. A file system that cannot sync folders is no
-// failure.
-int SyncFolderEntries(int fd);
 // Puts everything of the file system that the file open as fd lies on on
 // the disk (not through a folder open as a place only); 0, or the
 // system's error number.

@@ -1,4 +1,4 @@
-#include "cli/conversion_run.h"
+#include "cli/invocation.h"
 
 namespace domavex::cli {
 

@@ -1,5 +1,6 @@
-#include "cli/run_output.h"
+#include "cli/invocation_output.h"
 
+#include "cli/error_line.h"
 #include "platform/files/standard_streams.h"
 
 namespace domavex::cli {
@@ -9,31 +10,27 @@ constexpr const char* kWipeLine = "\r\033[K";
 
 }  // namespace
 
-RunOutput::~RunOutput() {
+InvocationOutput::~InvocationOutput() {
   const std::lock_guard lock(mutex_);
   if (drawn_) WriteStandardError(kWipeLine);
 }
 
-void RunOutput::WriteLocked(const std::string& text) {
+void InvocationOutput::WriteLocked(const std::string& text) {
   WriteStandardError(drawn_ ? kWipeLine + text : text);
   drawn_ = false;
 }
 
-void RunOutput::Line(const std::string& text) {
+void InvocationOutput::Line(const std::string& text) {
   if (quiet_) return;
   const std::lock_guard lock(mutex_);
   WriteLocked(text + "\n");
 }
 
-void RunOutput::Failure(const std::string& subject, const std::string& reason) {
-  Line(FailureLine(subject, reason));
+void InvocationOutput::Failure(const std::string& subject, const std::string& reason) {
+  Line(ErrorLine(subject, reason));
 }
 
-std::string RunOutput::FailureLine(const std::string& subject, const std::string& reason) {
-  return "zul: " + subject + ": " + reason;
-}
-
-void RunOutput::FileStarted(std::optional<int64_t> size) {
+void InvocationOutput::FileStarted(std::optional<int64_t> size) {
   if (size) {
     sizes_.fetch_add(*size, std::memory_order_relaxed);
   } else {
@@ -44,8 +41,8 @@ void RunOutput::FileStarted(std::optional<int64_t> size) {
 
 // The bytes in all are known once the walk is over and every file found
 // has told its size.
-RunCount RunOutput::Count() const {
-  RunCount count;
+ProgressCount InvocationOutput::Count() const {
+  ProgressCount count;
   count.filesDone = done_.load(std::memory_order_relaxed);
   count.filesFound = found_.load(std::memory_order_relaxed);
   count.allFound = allFound_.load(std::memory_order_relaxed);
@@ -57,7 +54,7 @@ RunCount RunOutput::Count() const {
   return count;
 }
 
-void RunOutput::Look() {
+void InvocationOutput::DrawProgressWhenDue() {
   if (!progress_) return;
   const auto now = ProgressClock::Clock::now();
   const std::lock_guard lock(mutex_);

@@ -1,8 +1,8 @@
-// What a run writes on standard error, from any of its jobs: whole lines,
-// one at a time and each in one write, so that no two jobs' lines mix;
-// and the run's progress line, which a message line wipes first and the
-// next look draws again. The counts behind the progress line are kept
-// here too, added to by every job.
+// What an invocation writes on standard error, from any of its jobs:
+// whole lines, one at a time and each in one write, so that no two jobs'
+// lines mix; and the invocation's progress line, which a message line
+// wipes first and the next DrawProgressWhenDue draws again. The counts
+// behind the progress line are kept here too, added to by every job.
 #pragma once
 
 #include <atomic>
@@ -15,19 +15,18 @@
 
 namespace domavex::cli {
 
-class RunOutput {
+class InvocationOutput {
  public:
   // quiet: no line at all; progress: a progress line may be drawn (standard
   // error is a terminal).
-  RunOutput(bool quiet, bool progress) : quiet_(quiet), progress_(progress && !quiet) {}
-  ~RunOutput();  // the progress line goes
-  RunOutput(const RunOutput&) = delete;
-  RunOutput& operator=(const RunOutput&) = delete;
+  InvocationOutput(bool quiet, bool progress) : quiet_(quiet), progress_(progress && !quiet) {}
+  ~InvocationOutput();  // the progress line goes
+  InvocationOutput(const InvocationOutput&) = delete;
+  InvocationOutput& operator=(const InvocationOutput&) = delete;
 
   void Line(const std::string& text);
-  // "zul: subject: reason".
+  // ErrorLine(subject, reason).
   void Failure(const std::string& subject, const std::string& reason);
-  static std::string FailureLine(const std::string& subject, const std::string& reason);
 
   void FileFound() { found_.fetch_add(1, std::memory_order_relaxed); }
   void AllFound() { allFound_.store(true, std::memory_order_relaxed); }
@@ -36,11 +35,12 @@ class RunOutput {
   void BytesDone(int64_t bytes) { bytes_.fetch_add(bytes, std::memory_order_relaxed); }
   void FileDone() { done_.fetch_add(1, std::memory_order_relaxed); }
 
-  // Draws the progress line when it is due; from any thread.
-  void Look();
+  // Draws the progress line when it is due (and standard error a
+  // terminal); from any thread.
+  void DrawProgressWhenDue();
 
  private:
-  RunCount Count() const;
+  ProgressCount Count() const;
   void WriteLocked(const std::string& text);
 
   const bool quiet_;

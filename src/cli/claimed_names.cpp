@@ -1,4 +1,4 @@
-#include "cli/run_claims.h"
+#include "cli/claimed_names.h"
 
 #include <vector>
 
@@ -6,24 +6,24 @@
 
 namespace domavex::cli {
 
-size_t RunClaims::ShardOf(const FileIdentity& identity) {
+size_t ClaimedNames::ShardOf(const FileIdentity& identity) {
   // Inode numbers often run in steps: the high bits of a product spread them.
   const uint64_t mixed = (identity.inode ^ (identity.device << 32)) * 0x9E3779B97F4A7C15u;
   return static_cast<size_t>(mixed >> 60) % kShards;
 }
 
-uint32_t RunClaims::AddFolder(std::optional<uint32_t> parent, const std::string& name) {
+uint32_t ClaimedNames::AddFolder(std::optional<uint32_t> parent, const std::string& name) {
   const std::lock_guard lock(foldersMutex_);
   folders_.push_back({parent, name});
   return static_cast<uint32_t>(folders_.size() - 1);
 }
 
-std::vector<std::string> RunClaims::FolderChain(uint32_t folder) const {
+std::vector<std::string> ClaimedNames::FolderChain(uint32_t folder) const {
   const std::lock_guard lock(foldersMutex_);
   return ChainLocked(folder);
 }
 
-std::vector<std::string> RunClaims::ChainLocked(uint32_t folder) const {
+std::vector<std::string> ClaimedNames::ChainLocked(uint32_t folder) const {
   std::vector<std::string> names;
   for (std::optional<uint32_t> at = folder; at; at = folders_[*at].parent) {
     names.push_back(folders_[*at].name);
@@ -31,7 +31,7 @@ std::vector<std::string> RunClaims::ChainLocked(uint32_t folder) const {
   return {names.rbegin(), names.rend()};
 }
 
-std::optional<RunClaims::Claim> RunClaims::Add(const Key& key, Claim& claim) {
+std::optional<ClaimedNames::Claim> ClaimedNames::Add(const Key& key, Claim& claim) {
   ClaimShard& shard = claims_[ShardOf(key.folder)];
   const std::lock_guard lock(shard.mutex);
   FolderClaims& folder = shard.folders[key.folder];
@@ -43,7 +43,7 @@ std::optional<RunClaims::Claim> RunClaims::Add(const Key& key, Claim& claim) {
   return std::nullopt;
 }
 
-std::optional<RunClaims::Claim> RunClaims::Find(const Key& key) const {
+std::optional<ClaimedNames::Claim> ClaimedNames::Find(const Key& key) const {
   const ClaimShard& shard = claims_[ShardOf(key.folder)];
   const std::lock_guard lock(shard.mutex);
   const auto folder = shard.folders.find(key.folder);
@@ -55,14 +55,14 @@ std::optional<RunClaims::Claim> RunClaims::Find(const Key& key) const {
 
 // A walked file's target name comes from its source's, which is so found
 // again; a walked source's claim names it itself.
-std::string RunClaims::SourceOf(const Claim& claim, const std::string& name) const {
+std::string ClaimedNames::SourceOf(const Claim& claim, const std::string& name) const {
   if (claim.from.named) return options_.files[claim.from.number];
   std::string path;
   for (const auto& folder : FolderChain(claim.from.number)) path = Joined(path, folder);
   return Joined(path, claim.role == Role::Source ? name : SourceBaseName(options_, name));
 }
 
-void RunClaims::Forget(const FileIdentity& folder) {
+void ClaimedNames::Forget(const FileIdentity& folder) {
   ClaimShard& shard = claims_[ShardOf(folder)];
   const std::lock_guard lock(shard.mutex);
   shard.forgotten.Insert(folder);
@@ -75,19 +75,19 @@ void RunClaims::Forget(const FileIdentity& folder) {
   std::erase_if(claims->second.names, [](const auto& entry) { return !entry.second.from.named; });
 }
 
-bool RunClaims::Forgotten(const FileIdentity& folder) const {
+bool ClaimedNames::Forgotten(const FileIdentity& folder) const {
   const ClaimShard& shard = claims_[ShardOf(folder)];
   const std::lock_guard lock(shard.mutex);
   return shard.forgotten.Contains(folder);
 }
 
-void RunClaims::Making(const FileIdentity& file, std::string source, bool keepSource) {
+void ClaimedNames::Making(const FileIdentity& file, std::string source, bool keepSource) {
   MadeShard& shard = made_[ShardOf(file)];
   const std::lock_guard lock(shard.mutex);
   shard.files[file] = {std::move(source), keepSource};
 }
 
-void RunClaims::Kept(const FileIdentity& file) {
+void ClaimedNames::Kept(const FileIdentity& file) {
   MadeShard& shard = made_[ShardOf(file)];
   const std::lock_guard lock(shard.mutex);
   const auto making = shard.files.find(file);
@@ -96,13 +96,13 @@ void RunClaims::Kept(const FileIdentity& file) {
   shard.made.Insert(file);
 }
 
-void RunClaims::NotMaking(const FileIdentity& file) {
+void ClaimedNames::NotMaking(const FileIdentity& file) {
   MadeShard& shard = made_[ShardOf(file)];
   const std::lock_guard lock(shard.mutex);
   shard.files.erase(file);
 }
 
-std::optional<RunClaims::Made> RunClaims::MadeFor(const FileIdentity& file) const {
+std::optional<ClaimedNames::Made> ClaimedNames::MadeFor(const FileIdentity& file) const {
   const MadeShard& shard = made_[ShardOf(file)];
   const std::lock_guard lock(shard.mutex);
   if (const auto making = shard.files.find(file); making != shard.files.end()) {

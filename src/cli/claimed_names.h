@@ -1,4 +1,4 @@
-// What one run has taken on, so that no two of its files get one target,
+// What one invocation has taken on, so that no two of its files get one target,
 // nothing it makes is converted again as a source, and nothing it reads is
 // replaced under it. Targets are claimed in the order the command line and
 // the walk give the files, which is the same however many jobs convert
@@ -6,17 +6,25 @@
 // spellings of one folder meet.
 //
 // The claims of one folder are kept together, so that those a walk made
-// there can go at once when nothing later in the run can reach the folder
+// there can go at once when nothing later in the invocation can reach the folder
 // (see FolderHold); the folder's identity stays, so that reaching it again
 // by another way (a mount of it elsewhere, a rename) is seen. The files
 // being made and made are kept by identity, for a name that leads to one
 // of them some other way (a link, a rename): with the source they come
 // from where that is kept, and by their identity alone (a few bytes)
-// where it is not, to the end of the run.
+// where it is not, to the end of the invocation.
 //
 // Claims are spread over shards by folder and made files by identity,
 // each with its own lock, so that the jobs seldom wait for each other.
 // Safe to use from every job at once.
+//
+// Nothing here hands out a pointer or a reference into its tables: every
+// query answers with a copy (a Claim, a Made, a path), taken under its
+// shard's lock, so a claim may be added, forgotten or rehashed by another
+// job at any moment. What points here is the object itself: FolderHold
+// and MakingMark keep it by reference, so it stays where it is (its locks
+// make it neither copyable nor movable) and outlives every task of the
+// invocation.
 #pragma once
 
 #include <array>
@@ -35,7 +43,7 @@
 
 namespace domavex::cli {
 
-class RunClaims {
+class ClaimedNames {
  public:
   // Where a claim comes from: a FILE of the command line, or a file found
   // in a walked folder (see AddFolder).
@@ -56,13 +64,13 @@ class RunClaims {
     Role role;
     uint32_t order = 0;  // claims made before this one; set by Add
   };
-  // A file this run made or is making: the source it comes from, as the
+  // A file this invocation made or is making: the source it comes from, as the
   // user gave it, or nothing once that is no longer kept.
   struct Made {
     std::optional<std::string> source;
   };
 
-  explicit RunClaims(const Options& options) : options_(options) {}
+  explicit ClaimedNames(const Options& options) : options_(options) {}
 
   // A walked folder, named by its path from the FILE (parent: nothing) or
   // by its name in its parent; gives its number for From.
@@ -84,12 +92,12 @@ class RunClaims {
   bool Forgotten(const FileIdentity& folder) const;
 
   // A file is being made from source (as messages name it). Once Kept it
-  // is one the run made: with its source when keepSource, by its identity
+  // is one the invocation made: with its source when keepSource, by its identity
   // alone otherwise. Gone again when it is not kept.
   void Making(const FileIdentity& file, std::string source, bool keepSource);
   void Kept(const FileIdentity& file);
   void NotMaking(const FileIdentity& file);
-  // Whether file is one this run made or is making, and from what.
+  // Whether file is one this invocation made or is making, and from what.
   std::optional<Made> MadeFor(const FileIdentity& file) const;
 
  private:
@@ -134,14 +142,14 @@ class RunClaims {
 // forgets them, in whichever thread.
 class FolderHold {
  public:
-  FolderHold(RunClaims& claims, const FileIdentity& source, const FileIdentity& mirror)
+  FolderHold(ClaimedNames& claims, const FileIdentity& source, const FileIdentity& mirror)
       : claims_(claims), source_(source), mirror_(mirror) {}
   ~FolderHold();
   FolderHold(const FolderHold&) = delete;
   FolderHold& operator=(const FolderHold&) = delete;
 
  private:
-  RunClaims& claims_;
+  ClaimedNames& claims_;
   FileIdentity source_;
   FileIdentity mirror_;
 };

@@ -3,7 +3,7 @@
 // claims forgotten only once its last holder lets go, a named FILE's kept;
 // made files known with their source or by identity alone; the set of
 // identities exact however it is filled. Run under ThreadSanitizer too.
-#include "cli/run_claims.h"
+#include "cli/claimed_names.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@
 namespace domavex::cli {
 namespace {
 
-using Role = RunClaims::Role;
+using Role = ClaimedNames::Role;
 
-TEST(RunClaims, AClaimIsFoundAsItWasMadeWhileTheMapGrows) {
+TEST(ClaimedNames, AClaimIsFoundAsItWasMadeWhileTheMapGrows) {
   const Options options;
-  RunClaims claims(options);
-  RunClaims::Claim target{{true, 0}, Role::Target};
+  ClaimedNames claims(options);
+  ClaimedNames::Claim target{{true, 0}, Role::Target};
   ASSERT_FALSE(claims.Add({{1, 2}, "erste"}, target));
   for (uint32_t i = 0; i < 20'000; ++i) {
-    RunClaims::Claim walked{{false, i}, Role::Source};
+    ClaimedNames::Claim walked{{false, i}, Role::Source};
     claims.Add({{1, 2}, "f" + std::to_string(i)}, walked);
     EXPECT_EQ(walked.order, i + 1);
   }
@@ -39,7 +39,7 @@ TEST(RunClaims, AClaimIsFoundAsItWasMadeWhileTheMapGrows) {
   EXPECT_EQ(found->order, 0u);
   EXPECT_EQ(found->role, Role::Target);
   EXPECT_TRUE(found->from.named);
-  RunClaims::Claim again{{false, 7}, Role::Source};
+  ClaimedNames::Claim again{{false, 7}, Role::Source};
   const auto earlier = claims.Add({{1, 2}, "erste"}, again);
   ASSERT_TRUE(earlier) << "a second claim finds the first";
   EXPECT_EQ(earlier->order, 0u);
@@ -49,16 +49,16 @@ TEST(RunClaims, AClaimIsFoundAsItWasMadeWhileTheMapGrows) {
 
 // Each claim names the source as the user would find it: a FILE as given,
 // a walked file by its folders' names from its FILE down.
-TEST(RunClaims, EachClaimNamesItsSource) {
+TEST(ClaimedNames, EachClaimNamesItsSource) {
   Options options;
   options.command = Command::Encrypt;
   options.files = {"baum", "einzeln"};
-  RunClaims claims(options);
+  ClaimedNames claims(options);
   const uint32_t top = claims.AddFolder(std::nullopt, "baum");
   const uint32_t sub = claims.AddFolder(top, "sub");
-  const RunClaims::Claim target{{false, sub}, Role::Target};
-  const RunClaims::Claim walked{{false, sub}, Role::Source};
-  const RunClaims::Claim named{{true, 1}, Role::Source};
+  const ClaimedNames::Claim target{{false, sub}, Role::Target};
+  const ClaimedNames::Claim walked{{false, sub}, Role::Source};
+  const ClaimedNames::Claim named{{true, 1}, Role::Source};
   EXPECT_EQ(claims.SourceOf(target, "a.zul"), "baum/sub/a");
   EXPECT_EQ(claims.SourceOf(walked, "b"), "baum/sub/b");
   EXPECT_EQ(claims.SourceOf(named, "einzeln"), "einzeln");
@@ -66,15 +66,15 @@ TEST(RunClaims, EachClaimNamesItsSource) {
 }
 
 // Claims and files being made, from many jobs at once.
-TEST(RunClaims, JobsClaimAndMakeAtOnce) {
+TEST(ClaimedNames, JobsClaimAndMakeAtOnce) {
   const Options options;
-  RunClaims claims(options);
+  ClaimedNames claims(options);
   std::vector<std::thread> jobs;
   std::atomic<int> refused{0};
   for (uint32_t job = 0; job < 8; ++job) {
     jobs.emplace_back([&, job] {
       for (uint32_t i = 0; i < 500; ++i) {
-        RunClaims::Claim claim{{true, job}, Role::Target};
+        ClaimedNames::Claim claim{{true, job}, Role::Target};
         if (claims.Add({{1, 1}, std::to_string(i)}, claim)) ++refused;
         const FileIdentity made{job, i};
         claims.Making(made, "q" + std::to_string(i), job % 2 == 0);
@@ -98,9 +98,9 @@ TEST(RunClaims, JobsClaimAndMakeAtOnce) {
 
 // A file being made names its source; once in place it is still the run's
 // own, with its source or, where that is not kept, without.
-TEST(RunClaims, AMadeFileIsKnownWithItsSourceOrByIdentityAlone) {
+TEST(ClaimedNames, AMadeFileIsKnownWithItsSourceOrByIdentityAlone) {
   const Options options;
-  RunClaims claims(options);
+  ClaimedNames claims(options);
   struct Case {
     FileIdentity file;
     bool keepSource;
@@ -136,18 +136,18 @@ TEST(RunClaims, AMadeFileIsKnownWithItsSourceOrByIdentityAlone) {
 // A walked folder's claims, and its mirror's, stay while its files' tasks
 // hold them, in whatever thread they end; then the walked ones go, a named
 // FILE's stay, and the folders are known as forgotten.
-TEST(RunClaims, TheLastHolderOfAFolderForgetsItsWalkedClaims) {
+TEST(ClaimedNames, TheLastHolderOfAFolderForgetsItsWalkedClaims) {
   const Options options;
-  RunClaims claims(options);
+  ClaimedNames claims(options);
   const FileIdentity source{1, 10};
   const FileIdentity mirror{1, 20};
   const FileIdentity other{1, 30};
-  RunClaims::Claim named{{true, 0}, Role::Source};
+  ClaimedNames::Claim named{{true, 0}, Role::Source};
   claims.Add({source, "benannt"}, named);
   for (const auto& [folder, name, role] :
        {std::tuple{source, "a", Role::Source}, std::tuple{mirror, "a.zul", Role::Target},
         std::tuple{other, "b", Role::Source}}) {
-    RunClaims::Claim walked{{false, 0}, role};
+    ClaimedNames::Claim walked{{false, 0}, role};
     claims.Add({folder, name}, walked);
   }
   auto hold = std::make_shared<const FolderHold>(claims, source, mirror);
