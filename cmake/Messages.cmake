@@ -24,7 +24,7 @@ set(DOMAVEX_LANGUAGES de)
 # The marks stand in the libraries' and programs' sources.
 set(DOMAVEX_MARKED_SOURCES "")
 foreach(target domavex_text domavex_files domavex_messages domavex_format domavex_form_session
-               domavex_cli domavex zul)
+               domavex_zul domavex zul)
   get_target_property(sources ${target} SOURCES)
   list(APPEND DOMAVEX_MARKED_SOURCES ${sources})
 endforeach()

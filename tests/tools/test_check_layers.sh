@@ -36,7 +36,7 @@ while IFS='|' read -r name change expected; do
   grep -qF -- "$expected" "$work/out" || fail "$name: no '$expected' in: $(cat "$work/out")"
   echo "$name: refused"
 done <<'CASES'
-zul reaches the screen|sed -i '1a #include "form/ui/ui.h"' cli/info.cpp|src/cli/info.cpp:2: cli/ includes "form/ui/ui.h"
+zul reaches the screen|sed -i '1a #include "form/ui/ui.h"' zul/info.cpp|src/zul/info.cpp:2: zul/ includes "form/ui/ui.h"
 the format reaches the terminal|sed -i '1a #include "platform/terminal/terminal_device.h"' format/header.cpp|src/format/header.cpp:2: format/ includes "platform/terminal/terminal_device.h"
 the file layer reaches up|sed -i '1a #include "form/help/help_file.h"' platform/files/descriptor.cpp|src/platform/files/descriptor.cpp:2: platform/files/ includes "form/help/help_file.h"
 curses outside the terminal|sed -i '1a #include <curses.h>' form/ui/console.cpp|src/form/ui/console.cpp:2: form/ui/ includes <curses.h>

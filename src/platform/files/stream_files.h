@@ -112,7 +112,7 @@ class StreamTarget {
   const FileStatus& Made() const { return made_; }
   // For a new file made from the regular file source: source's owner and
   // group where the system allows (root gives a file away, a user may give
-  // it a group of his own); where its group stays another one than
+  // it one of the groups they are in); where its group stays other than
   // source's, no group bits beyond those everyone has.
   void TakeOwnerOf(const FileStatus& source);
   // For a new file: source's access and modification times.

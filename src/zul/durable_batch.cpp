@@ -1,0 +1,278 @@
+#include "zul/durable_batch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/messages/messages.h"
+#include "zul/error_line.h"
+#include "zul/name_quoting.h"
+#include "zul/target_failure.h"
+#include "zul/target_names.h"
+
+namespace domavex::zul {
+namespace {
+
+int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
+  return folder ? folder->Fd() : kWorkingFolder;
+}
+
+uint64_t DeviceOf(const WaitingFile& file) { return file.target->Made().identity.device; }
+
+bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& name, int folder,
+                const std::optional<FileIdentity>& otherIdentity, const std::string& otherName,
+                int otherFolder) {
+  if (identity || otherIdentity) return identity == otherIdentity;
+  return name == otherName && folder == otherFolder;
+}
+
+// Only the file that was converted goes, under the name it was read by,
+// and only as it was read: never a link to it, nor a file put at that name
+// meanwhile, nor one written into since.
+std::optional<Failure> RemoveConvertedSource(const Conversion& task, const FileStatus& source) {
+  const Removal removal =
+      domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
+  switch (removal.outcome) {
+    case Removal::Done:
+      return std::nullopt;
+    case Removal::Moved:
+      if (!removal.keptAs.empty()) {
+        return Failure{TranslatedFormat(
+            "converted, but not removed: the name no longer leads to it; the file found there "
+            "is kept as %s",
+            Quoted(Joined(FolderOf(task.sourceShown), removal.keptAs)))};
+      }
+      return Failure{Translated("converted, but not removed: the name no longer leads to it")};
+    case Removal::Changed:
+      return Failure{Translated("converted, but not removed: it changed after it was read")};
+    case Removal::Failed:
+      break;
+  }
+  return Failure{TranslatedFormat("converted, but not removed: %s", ErrorText(removal.error))};
+}
+
+}  // namespace
+
+DurableBatch::DurableBatch(Invocation& invocation, bool inOrder, size_t files)
+    : invocation_(invocation), inOrder_(inOrder), capacity_(std::max<size_t>(files, 1)) {}
+
+DurableBatch::~DurableBatch() {
+  for (const Entry& entry : entries_) {
+    if (!entry.file) invocation_.output.Line(entry.line);
+  }
+}
+
+void DurableBatch::Add(WaitingFile file) {
+  if (files_ == 0) first_ = std::chrono::steady_clock::now();
+  entries_.push_back({std::move(file), {}, std::nullopt});
+  ++files_;
+}
+
+void DurableBatch::Line(std::string text) {
+  if (inOrder_ && files_ > 0) {
+    entries_.push_back({std::nullopt, std::move(text), std::nullopt});
+  } else {
+    invocation_.output.Line(text);
+  }
+}
+
+void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
+  invocation_.failed = true;
+  Line(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
+                 failure.reason));
+}
+
+bool DurableBatch::Due() const {
+  return files_ >= capacity_ ||
+         (files_ > 0 && std::chrono::steady_clock::now() - first_ >= kBatchAge);
+}
+
+std::chrono::nanoseconds DurableBatch::TimeLeft() const {
+  const auto waited = std::chrono::steady_clock::now() - first_;
+  return waited >= kBatchAge ? std::chrono::nanoseconds(0) : kBatchAge - waited;
+}
+
+void DurableBatch::Flush() {
+  if (files_ > 0) {
+    SyncTargets();
+    PlaceTargets();
+    SyncTargetFolders();
+    CloseTargets();
+    RemoveSources();
+    SyncSourceFolders();
+  }
+  Tell();
+  entries_.clear();
+  files_ = 0;
+}
+
+// One sync for each file system, and then each target asked whether a
+// write of its own failed on the way, so that a failure is told for its
+// own file.
+void DurableBatch::SyncTargets() {
+  std::vector<uint64_t> synced;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!Going(entries_[i])) continue;
+    const uint64_t device = DeviceOf(*entries_[i].file);
+    if (std::find(synced.begin(), synced.end(), device) != synced.end()) continue;
+    synced.push_back(device);
+    SyncFileSystem(i);
+  }
+  for (Entry& entry : entries_) {
+    if (!Going(entry)) continue;
+    if (const int error = entry.file->target->WriteFailure()) {
+      entry.failure = TargetFailure(entry.file->task.targetShown, error, FileStep::Write);
+    }
+  }
+}
+
+// The targets on the file system of the one at first: one alone is synced
+// alone; several by one sync of their file system, and each alone where
+// that fails (a write failed somewhere on it, perhaps in another program's
+// file).
+void DurableBatch::SyncFileSystem(size_t first) {
+  const uint64_t device = DeviceOf(*entries_[first].file);
+  std::vector<Entry*> on;
+  for (size_t i = first; i < entries_.size(); ++i) {
+    if (Going(entries_[i]) && DeviceOf(*entries_[i].file) == device) on.push_back(&entries_[i]);
+  }
+  if (on.size() > 1 && on.front()->file->target->SyncFileSystem() == 0) return;
+  for (Entry* entry : on) {
+    if (const int error = entry->file->target->Sync()) {
+      entry->failure = TargetFailure(entry->file->task.targetShown, error, FileStep::Write);
+    }
+  }
+}
+
+// Each under its name; what appeared there meanwhile is kept unless -f.
+void DurableBatch::PlaceTargets() {
+  for (Entry& entry : entries_) {
+    if (!Going(entry)) continue;
+    WaitingFile& file = *entry.file;
+    try {
+      file.target->PutInPlace(file.task.targetName, invocation_.options.force);
+      entry.placed = true;
+      if (file.making) file.making->Keep();
+    } catch (const FileError& error) {
+      entry.failure = PlacingFailure(file.task.targetShown, error.errnoValue);
+    }
+  }
+}
+
+// The folder of each target put in place.
+// The folder once, however many files it has for the step.
+void DurableBatch::AddFolder(std::vector<FolderSync>& folders, FolderSync folder) {
+  for (FolderSync& known : folders) {
+    if (SameFolder(known.identity, known.name, known.folder, folder.identity, folder.name,
+                   folder.folder)) {
+      known.files.push_back(folder.files.front());
+      return;
+    }
+  }
+  folders.push_back(std::move(folder));
+}
+
+void DurableBatch::SyncTargetFolders() {
+  std::vector<FolderSync> folders;
+  for (Entry& entry : entries_) {
+    if (!entry.placed || !Going(entry)) continue;
+    const Conversion& task = entry.file->task;
+    FolderSync folder{
+        task.targetFolder ? std::optional(task.targetFolder->Status().identity) : std::nullopt,
+        task.targetFolder ? "." : FolderOf(task.targetName),
+        DescriptorOf(task.targetFolder),
+        DeviceOf(*entry.file),
+        entry.file->target.get(),
+        {&entry}};
+    AddFolder(folders, std::move(folder));
+  }
+  SyncFolders(folders, [](Entry& entry, int error) {
+    entry.failure = TargetFailure(entry.file->task.targetShown, error, FileStep::Write);
+  });
+}
+
+void DurableBatch::CloseTargets() {
+  for (Entry& entry : entries_) {
+    if (!entry.placed || !Going(entry)) continue;
+    try {
+      entry.file->target->Close();
+    } catch (const FileError& error) {
+      entry.failure = TargetFailure(entry.file->task.targetShown, error.errnoValue, error.step);
+    }
+  }
+}
+
+void DurableBatch::RemoveSources() {
+  for (Entry& entry : entries_) {
+    if (!Going(entry) || !entry.file->removing) continue;
+    entry.failure = RemoveConvertedSource(entry.file->task, entry.file->source);
+    entry.removed = !entry.failure;
+  }
+}
+
+// The folder of each source removed.
+void DurableBatch::SyncSourceFolders() {
+  std::vector<FolderSync> folders;
+  for (Entry& entry : entries_) {
+    if (!entry.removed) continue;
+    const Conversion& task = entry.file->task;
+    const uint64_t device = entry.file->source.identity.device;
+    FolderSync folder{
+        task.sourceFolder ? std::optional(task.sourceFolder->Status().identity) : std::nullopt,
+        task.sourceFolder ? "." : FolderOf(task.sourceName),
+        DescriptorOf(task.sourceFolder),
+        device,
+        nullptr,
+        {&entry}};
+    AddFolder(folders, std::move(folder));
+  }
+  SyncFolders(folders, [](Entry& entry, int error) {
+    entry.failure = Failure{TranslatedFormat(
+        "converted, but its removal may not be on the disk: %s", ErrorText(error))};
+  });
+}
+
+// A target's folder goes through the target (which is open, and may be in
+// a folder open as a place only); a source's through the folder itself, or
+// where that cannot be opened, by a sync of every file system.
+template <typename Failed>
+void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) {
+  std::vector<uint64_t> synced;
+  for (const FolderSync& folder : folders) {
+    const auto onIt = std::count_if(folders.begin(), folders.end(), [&](const FolderSync& other) {
+      return other.device == folder.device;
+    });
+    if (onIt < 2 || std::find(synced.begin(), synced.end(), folder.device) != synced.end()) {
+      continue;
+    }
+    const int error = folder.target != nullptr ? folder.target->SyncFileSystem()
+                                               : SyncFileSystemOf(folder.folder);
+    if (error == 0) synced.push_back(folder.device);
+  }
+  for (const FolderSync& folder : folders) {
+    if (std::find(synced.begin(), synced.end(), folder.device) != synced.end()) continue;
+    const int error = folder.target != nullptr
+                          ? folder.target->SyncFolderAt(folder.folder, folder.name.c_str())
+                          : domavex::SyncFolderAt(folder.folder, folder.name.c_str(), -1);
+    if (error == 0) continue;
+    for (Entry* entry : folder.files) failed(*entry, error);
+  }
+}
+
+void DurableBatch::Tell() {
+  for (const Entry& entry : entries_) {
+    if (!entry.file) {
+      invocation_.output.Line(entry.line);
+    } else if (entry.failure) {
+      invocation_.failed = true;
+      const Conversion& task = entry.file->task;
+      invocation_.output.Failure(
+          entry.failure->subject.empty() ? SourceName(task.sourceShown) : entry.failure->subject,
+          entry.failure->reason);
+    } else if (invocation_.options.verbose) {
+      invocation_.output.Line(Quoted(entry.file->task.sourceShown) + " -> " +
+                              Quoted(entry.file->task.targetShown));
+    }
+  }
+}
+
+}  // namespace domavex::zul

@@ -1,0 +1,276 @@
+#include "zul/options.h"
+
+#include <getopt.h>
+
+#include <string_view>
+#include <vector>
+
+#include "format/coding_type.h"
+#include "platform/messages/messages.h"
+#include "platform/text/for_translation.h"
+#include "version.h"
+#include "zul/name_quoting.h"
+
+namespace domavex::zul {
+namespace {
+
+// Nothing in it to translate: the same in every language.
+constexpr std::string_view kVersionText = "zul (DOMAVEX) " DOMAVEX_VERSION "\n";
+
+constexpr const char* kHelpText = ForTranslation(
+    "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
+    "                   [--remove] FILE...\n"
+    "       zul decrypt [-t TYPE] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
+    "                   [--remove] FILE...\n"
+    "       zul info FILE...\n"
+    "\n"
+    "Encrypts and decrypts files in the DOMAVEX format (an 80-byte header,\n"
+    "then one encrypted byte per plain byte).\n"
+    "\n"
+    "  -t, --type TYPE   coding type A1 to A9, in any case (encrypt: default A1;\n"
+    "                    decrypt: needed for direct-entry files only)\n"
+    "  -d, --direct      encrypt with a direct-entry header: decrypting then\n"
+    "                    needs the coding type\n"
+    "  -o, --output OUT  the target; a folder when several FILEs are given\n"
+    "                    or OUT is a folder; - is standard output\n"
+    "  -r, --recursive   convert the regular files in folders among the FILEs\n"
+    "                    and in their subfolders (with -o mirrored under OUT);\n"
+    "                    symbolic links and special files are skipped\n"
+    "  -S, --suffix SUF  the ending of encrypted files' names instead of .zul\n"
+    "  -j, --jobs N      convert up to N files at once (default: the number of\n"
+    "                    processors, at most 8)\n"
+    "  -f, --force       replace an existing target\n"
+    "      --remove      remove each source once its target is safely on disk\n"
+    "  -q, --quiet       no progress display and no messages, exit status only\n"
+    "  -v, --verbose     name each file as it is done, and each one skipped\n"
+    "  -h, --help        this text\n"
+    "      --version     the version\n"
+    "\n"
+    "Without -o, encrypt writes FILE.zul and decrypt removes a trailing .zul.\n"
+    "encrypt leaves names that end in the suffix alone, and decrypt -r takes\n"
+    "only those. FILE - is standard input. Exit status: 0 all done, 1 a file\n"
+    "failed or was refused, 2 usage error.\n");
+
+constexpr int kVersionOption = 256;
+constexpr int kRemoveOption = 257;
+
+const option kLongOptions[] = {
+    {"type", required_argument, nullptr, 't'},
+    {"direct", no_argument, nullptr, 'd'},
+    {"output", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"suffix", required_argument, nullptr, 'S'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"force", no_argument, nullptr, 'f'},
+    {"remove", no_argument, nullptr, kRemoveOption},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::optional<Command> CommandNamed(std::string_view name) {
+  if (name == "encrypt") return Command::Encrypt;
+  if (name == "decrypt") return Command::Decrypt;
+  if (name == "info") return Command::Info;
+  return std::nullopt;
+}
+
+UsageError Usage(const std::string& message) { return {message}; }
+
+// The long options that a word given as one ("--ver" of "--ver=x") may
+// stand for: the one it names in full, or every one it begins.
+std::vector<const option*> LongOptionsFor(std::string_view word) {
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  std::vector<const option*> matches;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) return {o};
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) matches.push_back(o);
+  }
+  return matches;
+}
+
+// "option '--re' is ambiguous: --recursive or --remove", the "or" in the
+// message itself so that a translation has its own word for it; more
+// than two are listed before it with commas.
+UsageError Ambiguous(std::string_view given, const std::vector<const option*>& options) {
+  std::string before;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (i > 0) before += ", ";
+    before += std::string("--") + options[i]->name;
+  }
+  return Usage(TranslatedFormat("option %s is ambiguous: %s or %s", QuotedValue(given), before,
+                                std::string("--") + options.back()->name));
+}
+
+UsageError UnknownOption(std::string_view given) {
+  return Usage(TranslatedFormat("unknown option %s", QuotedValue(given)));
+}
+
+// getopt tells only the option's value, or 0 for a long option it cannot
+// place; the word it stopped at says which it was. A short option in the
+// middle of a group leaves the word before it there, which is then no
+// long option of that value.
+UsageError OptionMisfit(const char* word, int value) {
+  const std::string_view given = word != nullptr ? word : "";
+  if (given.starts_with("--")) {
+    const auto matches = LongOptionsFor(given);
+    const bool placed = matches.size() == 1 && matches.front()->val == value;
+    if (placed && value != 0 && given.find('=') != std::string_view::npos) {
+      return Usage(TranslatedFormat("option %s does not take an argument",
+                                    QuotedValue(std::string("--") + matches.front()->name)));
+    }
+    const std::string_view name = given.substr(0, given.find('='));
+    if (value == 0 && matches.size() > 1) return Ambiguous(name, matches);
+    if (value == 0) return UnknownOption(name);
+  }
+  if (value == 0) return UnknownOption(given);
+  return UnknownOption(std::string("-") + static_cast<char>(value));
+}
+
+// The same for an option whose value is missing.
+UsageError ValueMissing(const char* word, int value) {
+  const std::string_view given = word != nullptr ? word : "";
+  std::string name = std::string("-") + static_cast<char>(value);
+  if (given.starts_with("--")) {
+    const auto matches = LongOptionsFor(given);
+    if (matches.size() == 1 && matches.front()->val == value) {
+      name = std::string("--") + matches.front()->name;
+    }
+  }
+  return Usage(TranslatedFormat("option %s needs a value", QuotedValue(name)));
+}
+
+// The number of jobs, 1 to kJobsAtMost, in decimal digits alone.
+std::optional<unsigned> ParseJobs(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(digit - '0');
+  }
+  if (jobs < 1 || jobs > kJobsAtMost) return std::nullopt;
+  return jobs;
+}
+
+// A suffix is the end of a name: something, and no folder.
+bool IsSuffix(std::string_view text) {
+  return !text.empty() && text.find('/') == std::string_view::npos;
+}
+
+bool TakesStandardStream(const Options& options) {
+  for (const auto& file : options.files) {
+    if (file == kStandardStream) return true;
+  }
+  return options.output == kStandardStream;
+}
+
+// The options that make sense only for some subcommands.
+std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
+  if (options.files.empty()) return Usage(Translated("no FILE given"));
+  if (options.command == Command::Info &&
+      (options.codingType || options.directEntry || options.output || options.force ||
+       options.recursive || suffixGiven || options.jobs != 0 || options.remove)) {
+    return Usage(Translated("info takes no -t, -d, -o, -f, -r, -S, -j or --remove"));
+  }
+  if (options.remove && TakesStandardStream(options)) {
+    return Usage(Translated("--remove takes no -: standard input and output are no files"));
+  }
+  if (options.command == Command::Decrypt && options.directEntry) {
+    return Usage(Translated("-d is for encrypt: a file's header names its method"));
+  }
+  if (options.quiet && options.verbose) return Usage(Translated("-q and -v exclude each other"));
+  if (options.output == kStandardStream && options.files.size() > 1) {
+    return Usage(Translated("-o - takes one FILE"));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv) {
+  if (argc < 2) return Usage(Translated("no subcommand given (encrypt, decrypt or info)"));
+  const std::string_view first = argv[1];
+  if (first == "-h" || first == "--help") return PrintAndExit{Translated(kHelpText)};
+  if (first == "--version") return PrintAndExit{std::string(kVersionText)};
+  const auto command = CommandNamed(first);
+  if (!command) {
+    return Usage(TranslatedFormat("unknown subcommand %s", QuotedValue(first)));
+  }
+
+  Options options;
+  options.command = *command;
+  bool suffixGiven = false;
+  // The subcommand stands where getopt expects the program's name.
+  const int count = argc - 1;
+  char** args = argv + 1;
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    const int c = getopt_long(count, args, ":t:do:rS:j:fqvh", kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 't':
+        options.codingType = ParseCodingType(optarg);
+        if (!options.codingType) {
+          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9", QuotedValue(optarg)));
+        }
+        break;
+      case 'd':
+        options.directEntry = true;
+        break;
+      case 'o':
+        options.output = optarg;
+        break;
+      case 'r':
+        options.recursive = true;
+        break;
+      case 'S':
+        if (!IsSuffix(optarg)) {
+          return Usage(TranslatedFormat("-S %s: the suffix must not be empty or hold a slash",
+                                        QuotedValue(optarg)));
+        }
+        options.suffix = optarg;
+        suffixGiven = true;
+        break;
+      case 'j':
+        if (const auto jobs = ParseJobs(optarg)) {
+          options.jobs = *jobs;
+        } else {
+          return Usage(TranslatedFormat("-j %s: the number of jobs is 1 to %s", QuotedValue(optarg),
+                                        std::to_string(kJobsAtMost)));
+        }
+        break;
+      case 'f':
+        options.force = true;
+        break;
+      case kRemoveOption:
+        options.remove = true;
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'v':
+        options.verbose = true;
+        break;
+      case 'h':
+        return PrintAndExit{Translated(kHelpText)};
+      case kVersionOption:
+        return PrintAndExit{std::string(kVersionText)};
+      case ':':
+        return ValueMissing(args[optind - 1], optopt);
+      default:
+        return OptionMisfit(args[optind - 1], optopt);
+    }
+  }
+  for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);
+  if (options.command == Command::Encrypt && options.codingType &&
+      !EncryptingVariant(*options.codingType)) {
+    return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", *options.codingType));
+  }
+  if (auto misfit = CheckFits(options, suffixGiven)) return *misfit;
+  return options;
+}
+
+}  // namespace domavex::zul

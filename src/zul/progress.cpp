@@ -1,0 +1,104 @@
+#include "zul/progress.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/messages/messages.h"
+
+namespace domavex::zul {
+
+std::string ByteCount(double bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  size_t unit = 0;
+  while (bytes >= 1024 && unit + 1 < std::size(kUnits)) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
+  return text;
+}
+
+namespace {
+
+std::string FilesFound(const ProgressCount& count) {
+  return std::to_string(count.filesFound) + (count.allFound ? "" : "+");
+}
+
+// The count that chooses the form of "files": the files found, and more
+// than one while more may be found ("1+ files").
+uint64_t FilesNoun(const ProgressCount& count) {
+  const auto found = static_cast<uint64_t>(count.filesFound);
+  return count.allFound ? found : found + 1;
+}
+
+}  // namespace
+
+// One message for each form of the line, so that a translation words and
+// orders it whole; the numbers are written alike in every language.
+std::string ProgressLine(const ProgressCount& count, double seconds) {
+  const std::string done = std::to_string(count.filesDone);
+  const std::string found = FilesFound(count);
+  const std::string bytes = ByteCount(static_cast<double>(count.bytesDone));
+  const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
+  const std::string perSecond = ByteCount(rate);
+  if (count.bytesInAll && *count.bytesInAll > 0) {
+    const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
+    // TRANSLATORS: files done, files found (with a "+" while more may be
+    // found), bytes done, bytes in all, percent, bytes per second; the
+    // byte counts come with their units (KiB, MiB, ...). The form follows
+    // the files found, "1+" taking that of 2.
+    return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s",
+                                 "%s of %s files, %s of %s (%s%%), %s/s", FilesNoun(count), done,
+                                 found, bytes, ByteCount(static_cast<double>(*count.bytesInAll)),
+                                 std::to_string(percent), perSecond);
+  }
+  // TRANSLATORS: files done, files found, bytes done, bytes per second.
+  return TranslatedCountFormat("%s of %s file, %s, %s/s", "%s of %s files, %s, %s/s",
+                               FilesNoun(count), done, found, bytes, perSecond);
+}
+
+namespace {
+
+// Characters, as a terminal gives each of them a column.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char byte : text) columns += (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string FirstColumns(const std::string& text, size_t columns) {
+  size_t at = 0;
+  for (size_t taken = 0; at < text.size(); ++at) {
+    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && taken++ == columns) break;
+  }
+  return text.substr(0, at);
+}
+
+}  // namespace
+
+std::string FittedProgressLine(const ProgressCount& count, double seconds,
+                               std::optional<size_t> columns) {
+  std::string line = ProgressLine(count, seconds);
+  // The last column is left free: a character there makes some terminals
+  // wrap at once.
+  if (!columns || Columns(line) < *columns) return line;
+  // TRANSLATORS: files done, files found: the progress line when the
+  // terminal is too narrow for the whole of it.
+  line = TranslatedCountFormat("%s of %s file", "%s of %s files", FilesNoun(count),
+                               std::to_string(count.filesDone), FilesFound(count));
+  if (Columns(line) < *columns) return line;
+  return FirstColumns(line, *columns > 1 ? *columns - 1 : 0);
+}
+
+bool ProgressClock::Due(Clock::time_point now) {
+  if (now - start_ < kQuietStart || (lastDrawn_ && now - *lastDrawn_ < kRedraw)) return false;
+  lastDrawn_ = now;
+  return true;
+}
+
+double ProgressClock::Seconds(Clock::time_point now) const {
+  return std::chrono::duration<double>(now - start_).count();
+}
+
+}  // namespace domavex::zul

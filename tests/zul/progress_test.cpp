@@ -1,0 +1,57 @@
+// The progress line zul draws on a terminal: what it counts, and how it
+// is cut to fit a narrow terminal.
+#include "zul/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace domavex::zul {
+namespace {
+
+TEST(ZulProgress, TheProgressLineCountsTheInvocation) {
+  struct Case {
+    ProgressCount count;
+    double seconds;
+    std::string line;
+  };
+  // "file" for one found, "files" for any other count, and for one while
+  // more may be found.
+  const Case cases[] = {
+      {{3, 10, false, 2048, std::nullopt}, 2, "3 of 10+ files, 2.0 KiB, 1.0 KiB/s"},
+      {{3, 10, true, 2048, std::nullopt}, 2, "3 of 10 files, 2.0 KiB, 1.0 KiB/s"},
+      {{0, 1, true, int64_t{3} << 29, int64_t{1} << 31},
+       0.5,
+       "0 of 1 file, 1.5 GiB of 2.0 GiB (75%), 3.0 GiB/s"},
+      {{1, 1, true, 2048, std::nullopt}, 2, "1 of 1 file, 2.0 KiB, 1.0 KiB/s"},
+      {{0, 1, false, 0, std::nullopt}, 2, "0 of 1+ files, 0 B, 0 B/s"},
+      {{0, 0, true, 0, std::nullopt}, 2, "0 of 0 files, 0 B, 0 B/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.count, c.seconds), c.line);
+}
+
+// Narrower than the line: the files alone, then as much of them as fits
+// short of the last column, so that nothing wraps.
+TEST(ZulProgress, TheProgressLineFitsTheTerminal) {
+  const ProgressCount count{12, 340, false, 2048, std::nullopt};
+  const std::string whole = "12 of 340+ files, 2.0 KiB, 1.0 KiB/s";
+  struct Case {
+    std::optional<size_t> columns;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::nullopt, whole},     {80, whole},
+      {whole.size() + 1, whole}, {whole.size(), "12 of 340+ files"},
+      {30, "12 of 340+ files"},  {17, "12 of 340+ files"},
+      {16, "12 of 340+ file"},   {1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittedProgressLine(count, 2, c.columns), c.line) << c.columns.value_or(0);
+  }
+  // The files alone have their two forms too.
+  EXPECT_EQ(FittedProgressLine({0, 1, true, 2048, std::nullopt}, 2, 20), "0 of 1 file");
+}
+
+}  // namespace
+}  // namespace domavex::zul
