@@ -97,9 +97,12 @@ set -g default-size ${columns}x${rows}
 CONF
   # A server killed just before may still be shutting down on the same
   # socket ("server exited unexpectedly"); the start is tried again then.
+  # The user's shell runs the pane's command; exec makes the script the
+  # pane's own process whatever that shell is (dash as /bin/sh forks
+  # otherwise), so the program is the pane's child.
   local tries=0
   until e2e_tmux -f "$E2E_WORKDIR/.tmux.conf" new-session -d -s e2e -x "$columns" -y "$rows" \
-    -c "$E2E_WORKDIR" "env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh"; do
+    -c "$E2E_WORKDIR" "exec env -u LC_ALL LANG=${E2E_LANG:-C.UTF-8} sh ./.run.sh"; do
     tries=$((tries + 1))
     [ "$tries" -lt 40 ] || e2e_fail "tmux did not start"
     e2e_tmux kill-server 2>/dev/null
