@@ -1,35 +1,12 @@
 #include "copy/converted_copy.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "copy/block_ring.h"
+#include "copy/read_ahead.h"
 #include "format/cipher.h"
 
 namespace domavex::copy {
 namespace {
-
-// Readers that read and convert ahead of the one writer, and the blocks
-// between them (4 MiB). The writer is the slower side: two readers keep
-// ahead of it; one was a little slower, four slower than one.
-constexpr unsigned kReaders = 2;
-constexpr size_t kRingSlots = 16;
-
-// Where the bytes of block number lie: behind the header in the first
-// block when encrypting (lead), how many are read into it (room), and
-// from which offset of the source, which starts at start.
-struct BlockPlace {
-  size_t lead;
-  size_t room;
-  int64_t from;
-};
-
-BlockPlace PlaceOf(size_t number, bool encrypting, int64_t start) {
-  if (number == 0) return {encrypting ? kHeaderSize : 0, kBlockSize - kHeaderSize, start};
-  return {0, kBlockSize, start + static_cast<int64_t>(number * kBlockSize - kHeaderSize)};
-}
 
 void CountBlock(CopyShare& run, size_t got) {
   run.progress.Copied(static_cast<int64_t>(got));
@@ -57,55 +34,32 @@ void CopyInTurn(CopyShare& run, const CopyPlan& plan, StreamSource& source, Stre
   }
 }
 
-// A reader: claims block after block, reads and converts it in place. A
-// short block is the last; a failure is handed on in the block's place.
-void ReadBlocks(BlockRing& ring, const CopyPlan& plan, const StreamSource& source, int64_t start) {
-  while (const auto claim = ring.ClaimNext()) {
-    try {
-      const BlockPlace place = PlaceOf(claim->number, plan.encrypting, start);
-      if (place.lead > 0) std::copy(plan.header.begin(), plan.header.end(), claim->bytes);
-      const size_t got = source.ReadAt(claim->bytes + place.lead, place.room, place.from);
-      ConvertBlock(claim->bytes + place.lead, got, plan.variant, plan.encrypting);
-      ring.Filled(claim->number, place.lead + got, got < place.room);
-    } catch (...) {
-      ring.Failed(claim->number, std::current_exception());
-      return;
-    }
-  }
-}
-
-// Beside the writer, on a machine with the processors for them.
-unsigned ReadersHere() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors > 1 ? std::min(kReaders, processors - 1) : 0;
-}
-
-// The readers, stopped and joined however the writer's loop ends.
-class Readers {
+// The source as the readers read it.
+class SourceAtOffsets final : public OffsetSource {
  public:
-  Readers(BlockRing& ring, const CopyPlan& plan, const StreamSource& source, int64_t start)
-      : ring_(ring) {
-    const unsigned count = ReadersHere();
-    try {
-      for (unsigned i = 0; i < count; ++i) {
-        threads_.emplace_back(
-            [&ring, &plan, &source, start] { ReadBlocks(ring, plan, source, start); });
-      }
-    } catch (const std::system_error&) {
-      // As many as the system gives; none, and the copy is one thread's.
-    }
+  explicit SourceAtOffsets(const StreamSource& source) : source_(source) {}
+  size_t ReadAt(uint8_t* bytes, size_t count, int64_t at) const override {
+    return source_.ReadAt(bytes, count, at);
   }
-  ~Readers() {
-    ring_.Stop();
-    for (auto& thread : threads_) thread.join();
-  }
-  Readers(const Readers&) = delete;
-  Readers& operator=(const Readers&) = delete;
-  bool Started() const { return !threads_.empty(); }
 
  private:
-  BlockRing& ring_;
-  std::vector<std::thread> threads_;
+  const StreamSource& source_;
+};
+
+// The writer: each block written and counted, the end signals heard
+// between blocks.
+class TargetSink final : public BlockSink {
+ public:
+  TargetSink(CopyShare& run, StreamTarget& target) : run_(run), target_(target) {}
+  bool Take(const uint8_t* bytes, size_t size, size_t converted) override {
+    if (size > 0) target_.Write(bytes, size, run_.signals);
+    CountBlock(run_, converted);
+    return true;
+  }
+
+ private:
+  CopyShare& run_;
+  StreamTarget& target_;
 };
 
 // The invocation's turn, given back however the copy ends.
@@ -126,24 +80,17 @@ class HeldTurn {
 
 // The calling thread writes the blocks in order while the readers fill
 // them; false when neither the ring's memory nor a reader could be had,
-// before anything was read.
+// before anything was read. The first block is short by a header either
+// way, so that later blocks land at multiples of the block size.
 bool CopyOverlapped(CopyShare& run, const CopyPlan& plan, StreamSource& source,
                     StreamTarget& target, int64_t start) {
-  BlockRing ring(kRingSlots, kBlockSize);
-  if (!ring.Allocate()) return false;
-  int64_t copied = 0;
-  {
-    const Readers readers(ring, plan, source, start);
-    if (!readers.Started()) return false;
-    while (const auto block = ring.Next()) {
-      if (block->size > 0) target.Write(block->bytes, block->size, run.signals);
-      const size_t got = block->size - PlaceOf(block->number, plan.encrypting, start).lead;
-      ring.Release();
-      copied += static_cast<int64_t>(got);
-      CountBlock(run, got);
-    }
-  }
-  source.MovePast(copied);
+  const SourceAtOffsets offsets(source);
+  TargetSink sink(run, target);
+  const AheadPlan ahead{plan.encrypting, plan.variant, plan.encrypting ? &plan.header : nullptr,
+                        kBlockSize - kHeaderSize, start};
+  const auto copied = CopyAhead(offsets, ahead, sink);
+  if (!copied) return false;
+  source.MovePast(*copied);
   return true;
 }
 

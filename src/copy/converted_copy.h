@@ -13,18 +13,12 @@
 #include <cstdint>
 
 #include "copy/overlap_turn.h"
+#include "copy/read_ahead.h"
 #include "format/header.h"
 #include "platform/files/end_signals.h"
 #include "platform/files/stream_files.h"
 
 namespace domavex::copy {
-
-// From this many bytes on, reader threads pay for themselves: starting
-// them and first touching the ring's memory cost about a millisecond,
-// which a file of 16 to 20 MiB only just wins back (measured beside the
-// loop of one thread); from 24 MiB on they save a tenth, at 64 MiB a
-// quarter.
-inline constexpr int64_t kOverlapFrom = int64_t{24} << 20;
 
 struct CopyPlan {
   bool encrypting;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "copy/read_ahead.h"
 #include "form/conversion/progress_marker.h"
 #include "form/conversion/run_window.h"
 #include "form/ui/ui.h"
@@ -19,6 +20,8 @@ namespace {
 // well within 10 ms of each other.
 class BlockPacer {
  public:
+  static constexpr uint64_t kSlowBlockMs = 4;
+
   size_t Next() const { return next_; }
   void Took(uint64_t milliseconds) {
     if (milliseconds >= kSlowBlockMs) {
@@ -31,7 +34,6 @@ class BlockPacer {
   }
 
  private:
-  static constexpr uint64_t kSlowBlockMs = 4;
   static constexpr uint64_t kFastBlockMs = 1;
   static constexpr size_t kSmallestBlock = 4096;
   size_t next_ = 1;
@@ -109,14 +111,92 @@ class WaitingFiles {
   OutputFile& target_;
 };
 
-// Bytes are read straight into the output buffer and converted there. The
+// The source as the copy engine's readers read it.
+class SourceAtOffsets final : public copy::OffsetSource {
+ public:
+  explicit SourceAtOffsets(const InputFile& source) : source_(source) {}
+  size_t ReadAt(uint8_t* bytes, size_t count, int64_t at) const override {
+    return source_.ReadAt(bytes, count, at);
+  }
+
+ private:
+  const InputFile& source_;
+};
+
+// The run's own thread takes the blocks the readers converted, in order:
+// it writes each, counts it and looks at the keyboard, as between the
+// blocks of the run's own loop. A block that took the loop's slow time
+// from the end of the one before (a slow disk) hands the run back to the
+// loop, whose smaller blocks keep the keyboard looked at often.
+class RunSink final : public copy::BlockSink {
+ public:
+  RunSink(Ui& ui, RunState& run, OutputFile& target, bool encrypting)
+      : ui_(ui),
+        run_(run),
+        target_(target),
+        encrypting_(encrypting),
+        since_(ui.console.NowMilliseconds()) {}
+
+  bool Take(const uint8_t* bytes, size_t size, size_t converted) override {
+    target_.Write(bytes, size);
+    CountConverted(ui_, run_, static_cast<int64_t>(converted));
+    tookMs_ = ui_.console.NowMilliseconds() - since_;
+    if (ui_.console.IsKeyWaiting() && AskToStop(ui_, encrypting_)) run_.runInterrupted = true;
+    since_ = ui_.console.NowMilliseconds();
+    return !run_.runInterrupted && tookMs_ < BlockPacer::kSlowBlockMs;
+  }
+  uint64_t LastBlockMs() const { return tookMs_; }
+
+ private:
+  Ui& ui_;
+  RunState& run_;
+  OutputFile& target_;
+  bool encrypting_;
+  uint64_t since_;
+  uint64_t tookMs_ = 0;
+};
+
+// Readers ahead pay only for a large rest of a regular file going into a
+// regular file (see kOverlapFrom); a pipe or a device keeps the run
+// waiting in a wait of the terminal, which only the run's thread may do.
+bool AheadPays(const InputFile& source, const OutputFile& target) {
+  if (target.MayWait()) return false;
+  const auto place = source.Place();
+  const auto size = source.Size();
+  return place && size && *size - *place >= copy::kOverlapFrom;
+}
+
+// The rest of the source through the copy engine, the first block filling
+// what the output buffer has left: false when its readers could not be
+// had, before anything was read.
+bool ConvertAhead(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
+                  const Direction& direction, BlockPacer& pacer) {
+  const SourceAtOffsets offsets(source);
+  RunSink sink(ui, run, target, direction.encrypting);
+  const copy::AheadPlan plan{direction.encrypting, direction.variant, nullptr, target.Room(),
+                             *source.Place()};
+  const auto copied = copy::CopyAhead(offsets, plan, sink);
+  if (!copied) return false;
+  source.MovePast(*copied);
+  pacer.Took(sink.LastBlockMs());
+  return true;
+}
+
+// Bytes are read straight into the output buffer and converted there, or,
+// for a large file, by the copy engine's readers ahead of this thread. The
 // count and markers are brought up to date before every poll, so the screen
 // is exact whenever the console presents it.
 void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target, TakenCount& taken,
                    const Direction& direction) {
   BlockPacer pacer;
+  bool ahead = true;
   CountConverted(ui, run, 0);  // an empty source shows its count too
   for (;;) {
+    if (ahead && pacer.Next() == kBlockSize && AheadPays(source, target)) {
+      ahead = ConvertAhead(ui, run, source, target, direction, pacer);
+      if (run.runInterrupted) return;
+      if (ahead) continue;
+    }
     const uint64_t start = ui.console.NowMilliseconds();
     uint8_t* block = target.FirstFreeByte();
     const size_t wanted = std::min(target.Room(), pacer.Next());

@@ -215,6 +215,30 @@ bool InputFile::AtEnd() {
   return position >= status->size;
 }
 
+std::optional<int64_t> InputFile::Place() const {
+  if (!fd_.IsOpen() || mayWait_) return std::nullopt;
+  const off_t place = ::lseek(fd_.Get(), 0, SEEK_CUR);
+  if (place < 0) return std::nullopt;
+  return static_cast<int64_t>(place);
+}
+
+size_t InputFile::ReadAt(uint8_t* buffer, size_t count, int64_t at) const {
+  if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
+  size_t done = 0;
+  while (done < count) {
+    const Transfer read =
+        ReadSomeAt(fd_.Get(), buffer + done, count - done, at + static_cast<int64_t>(done));
+    if (read.error != 0) ThrowRunTimeError(read.error);
+    if (read.bytes == 0) break;
+    done += read.bytes;
+  }
+  return done;
+}
+
+void InputFile::MovePast(int64_t count) {
+  if (::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR) < 0) ThrowRunTimeError(errno);
+}
+
 void InputFile::Close() { fd_.Close(); }
 
 std::optional<FileIdentity> InputFile::Identity() const {
@@ -271,6 +295,12 @@ void OutputFile::FailIfNameless() const {
 
 void OutputFile::Write(const uint8_t* bytes, size_t count) {
   if (!fd_.IsOpen()) ThrowRunTimeError(EBADF);
+  if (used_ == 0 && !mayWait_ && count >= kBlockSize) {
+    const size_t whole = count / kBlockSize * kBlockSize;
+    WriteWholeBlocks(bytes, whole);
+    bytes += whole;
+    count -= whole;
+  }
   while (count > 0) {
     const size_t room = kBlockSize - used_;
     const size_t take = count < room ? count : room;
@@ -280,6 +310,15 @@ void OutputFile::Write(const uint8_t* bytes, size_t count) {
     count -= take;
     if (used_ == kBlockSize) Flush();
   }
+}
+
+// Straight from the caller's bytes, at an offset that is a multiple of
+// the block size: the copy into the block would be one more pass over them.
+void OutputFile::WriteWholeBlocks(const uint8_t* bytes, size_t count) {
+  reservation_.Cover(written_, written_ + static_cast<int64_t>(count), kReserveStep);
+  const Transfer write = WriteAll(fd_.Get(), bytes, count, nullptr);
+  written_ += static_cast<int64_t>(write.bytes);
+  if (write.error != 0) ThrowRunTimeError(write.error);
 }
 
 size_t OutputFile::Commit(size_t count) {

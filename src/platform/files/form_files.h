@@ -81,6 +81,15 @@ class InputFile {
   // Exactly count bytes, or RunTimeError 100 (read past the end).
   void ReadExact(uint8_t* buffer, size_t count);
   bool AtEnd();
+  // For a regular file: the offset the next Read starts at; nothing for a
+  // device or when it cannot be looked up.
+  std::optional<int64_t> Place() const;
+  // For a regular file: up to count bytes from the offset at, which Read's
+  // place does not follow; fewer only at the end. From several threads at
+  // once. Throws RunTimeError.
+  size_t ReadAt(uint8_t* buffer, size_t count, int64_t at) const;
+  // Moves Read's place on past count bytes that ReadAt gave from there.
+  void MovePast(int64_t count);
   void Close();
   bool IsOpen() const { return fd_.IsOpen(); }
   std::optional<FileIdentity> Identity() const;
@@ -103,7 +112,9 @@ class InputFile {
 // bits (less the umask); an existing regular file keeps its owner and mode,
 // less every permission bit that permissions lacks, and is narrowed so
 // before it is cut. Writes are buffered in blocks; Flush and
-// Close write everything buffered. A write that cannot be completed throws
+// Close write everything buffered; whole blocks given to Write while
+// nothing is buffered go out from where they are. A write that cannot be
+// completed throws
 // RunTimeError 101 (disk full) or the system's number.
 // The program's own terminal is refused (16) before anything is written
 // to it.
@@ -143,10 +154,13 @@ class OutputFile {
   // 2 (no such file): its bytes are gone with it.
   void Close();
   bool IsOpen() const { return fd_.IsOpen(); }
+  // A pipe or a device, which may keep the writer waiting.
+  bool MayWait() const { return mayWait_; }
   void WaitThrough(FileWait* wait) { wait_ = wait; }
 
  private:
   void FailIfNameless() const;
+  void WriteWholeBlocks(const uint8_t* bytes, size_t count);
   void WriteBlock(size_t committed);
   void Wrote(const Transfer& write);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "copy/read_ahead.h"
 #include "form/ui/ui.h"
 #include "format/cipher.h"
 #include "platform/files/form_files.h"
@@ -481,6 +482,109 @@ TEST_F(RunTest, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
   ASSERT_EQ(static_cast<int64_t>(target.size()), 80 + newEnd);
   const Bytes kept(plain.begin(), plain.begin() + newEnd);
   EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(kept, 3).begin()));
+}
+
+// From copy::kOverlapFrom on, the copy engine's readers read and convert
+// ahead of the run's thread, which writes, counts and polls between blocks
+// as its own loop does.
+const Bytes& LargePlain() {
+  static const Bytes plain =
+      test::RandomBytes(static_cast<size_t>(copy::kOverlapFrom) + 3 * kBlockSize + 4321, 21);
+  return plain;
+}
+
+size_t ThreadsNow() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Each present shows the true count and marker row, the target is the
+// whole conversion, and decrypting gives the bytes back: with the readers
+// ahead throughout, and when blocks turn slow (every clock reading 5 ms
+// from the tenth poll on, 1 ms before) and the run's own loop takes over
+// with smaller blocks.
+TEST_F(RunTest, ALargeFileGoesThroughReadersAheadWithTheScreenExact) {
+  const Bytes& plain = LargePlain();
+  for (const bool turnsSlow : {false, true}) {
+    WatchedTerminal watched;
+    watched.tickMs = 1;  // the console presents by its clock
+    Ui watchedUi(watched);
+    const size_t threadsBefore = ThreadsNow();
+    size_t threadsSeen = 0;
+    watched.onPoll = [&] {
+      threadsSeen = std::max(threadsSeen, ThreadsNow());
+      if (turnsSlow && watched.polls == 10) watched.tickMs = 5;
+    };
+    int checked = 0;
+    watched.onPresent = [&](const ScreenCells& cells) {
+      if (watchedUi.windows.Depth() != 1 ||
+          CellsText(cells, Row(12), Column(1), Column(6)) != "Anzahl")
+        return;
+      ++checked;
+      const std::string digits = std::to_string(conversion.run.bytesConverted);
+      EXPECT_EQ(CellsText(cells, Row(12), Column(50), Column(50) + static_cast<int>(digits.size())),
+                digits + " ");
+      EXPECT_EQ(CellsText(cells, Row(14), Column(0), Column(72)),
+                MarkerRowFor(conversion.run.bytesConverted));
+    };
+    test::WriteBytes(PlainPath(), plain);
+    conversion.form.conversionMode = "V";
+    conversion.run = RunState{};
+    RunConversion(watchedUi, conversion);
+    EXPECT_EQ(conversion.run.bytesConverted, static_cast<int64_t>(plain.size()));
+    EXPECT_GT(threadsSeen, threadsBefore) << "readers ahead";
+    EXPECT_GT(checked, 5);
+    if (turnsSlow) {
+      EXPECT_GE(watched.polls, plain.size() / 8192) << "slow blocks shrink";
+    }
+    const Bytes target = test::ReadBytes(CipherPath());
+    ASSERT_EQ(target.size(), 80 + plain.size());
+    EXPECT_TRUE(std::equal(target.begin(), target.begin() + 80, HeaderA3().begin()));
+    EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(plain, 3).begin()));
+
+    std::filesystem::remove(PlainPath());
+    Decrypt();
+    EXPECT_EQ(conversion.run.bytesConverted, static_cast<int64_t>(plain.size()));
+    EXPECT_EQ(test::ReadBytes(PlainPath()), plain) << turnsSlow;
+  }
+}
+
+// Whatever ends the run while the readers are ahead (a key answered "j",
+// the program's end, the source cut short), the target holds the header
+// and exactly the counted bytes, and nothing read ahead of them.
+TEST_F(RunTest, ALargeFileEndedAheadHoldsExactlyTheCountedBytes) {
+  const Bytes& plain = LargePlain();
+  const auto newEnd = static_cast<int64_t>(12 << 20) + 777;
+  enum class End { Stop, ProgramEnd, Cut };
+  for (const End how : {End::Stop, End::ProgramEnd, End::Cut}) {
+    WatchedTerminal watched;
+    Ui watchedUi(watched);
+    if (how == End::Stop) watched.inner.PressAfterPolls({'j', 0}, 30);
+    if (how == End::ProgramEnd) watched.pollsBeforeEnd = 30;
+    watched.onPoll = [&] {
+      if (how == End::Cut && watched.polls == 10)
+        std::filesystem::resize_file(PlainPath(), static_cast<uintmax_t>(newEnd));
+    };
+    test::WriteBytes(PlainPath(), plain);
+    conversion.form.conversionMode = "V";
+    conversion.run = RunState{};
+    if (how == End::ProgramEnd) {
+      EXPECT_THROW(RunConversion(watchedUi, conversion), ProgramExit);
+    } else {
+      RunConversion(watchedUi, conversion);
+    }
+    const int64_t counted = conversion.run.bytesConverted;
+    EXPECT_EQ(conversion.run.runInterrupted, how == End::Stop);
+    if (how == End::Cut) {
+      EXPECT_EQ(counted, newEnd);
+    }
+    EXPECT_GT(counted, static_cast<int64_t>(20 * kBlockSize));
+    EXPECT_LT(counted, static_cast<int64_t>(plain.size()));
+    const Bytes target = test::ReadBytes(CipherPath());
+    ASSERT_EQ(static_cast<int64_t>(target.size()), 80 + counted) << static_cast<int>(how);
+    const Bytes kept(plain.begin(), plain.begin() + counted);
+    EXPECT_TRUE(std::equal(target.begin() + 80, target.end(), Encrypted(kept, 3).begin()));
+  }
 }
 
 // A pipe whose reader reads nothing keeps the run waiting with its window
