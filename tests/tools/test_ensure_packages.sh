@@ -4,7 +4,7 @@
 # refreshed first when they do not know a package), a user with sudo through
 # sudo, anyone else gets the one line to run. Nothing real is installed:
 # dpkg-query, apt-get, apt-cache, sudo and id are shell stand-ins that log
-# their calls.
+# their calls, and the package system's locks are files of the test's.
 # Usage: test_ensure_packages.sh <source-dir>
 set -euo pipefail
 ensure=$(realpath "$1")/tools/ensure-packages
@@ -42,7 +42,7 @@ for case in "${cases[@]}"; do
   set +e
   actual=$(env PATH="$fake:/usr/bin:/bin" LOG="$work/log" MISSING="$missing" FAKE_UID="$uid" \
     HAS_SUDO="$sudo" LISTS_EMPTY="$empty" APT_FAILS="$([[ $name == *fails ]] && echo yes)" DOMAVEX_PACKAGES="${check:-install}" \
-    "$ensure" "$command_name" $needs 2>&1 </dev/null)
+    DOMAVEX_APT_LOCKS="$work/none" "$ensure" "$command_name" $needs 2>&1 </dev/null)
   actual_status=$?
   set -e
   [ "$actual_status" = "$status" ] || fail "$name: status $actual_status, expected $status: $actual"
