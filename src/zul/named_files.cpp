@@ -1,6 +1,6 @@
 // The FILEs named on the command line: each claimed as a source before
 // any target is, the folders of named files and targets opened once each,
-// and OUT made when a walk needs it.
+// and OUT made when a walk or several files need it.
 #include <cerrno>
 
 #include "platform/files/stream_files.h"
@@ -68,7 +68,7 @@ std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
   }
   task.targetName = task.targetShown;
   if (task.targetShown == kStandardStream) return std::nullopt;
-  const Place place = PlaceOf(FolderOf(task.targetShown));
+  const Place place = intoFolder_ ? OutPlace() : PlaceOf(FolderOf(task.targetShown));
   task.targetFolder = place.folder;
   task.targetFolderError = place.error;
   task.targetName = BaseName(task.targetShown);

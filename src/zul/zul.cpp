@@ -1,7 +1,6 @@
 #include "zul/zul.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -71,10 +70,11 @@ int DescribeAll(const Options& options, EndSignals& signals) {
 }
 
 // The online processors up to kDefaultJobsAtMost, or -j's number; one
-// job when a standard stream is among the files, which two jobs would
-// share, and for one file.
+// job when a standard stream is among the files or the target, which two
+// jobs would share, and for one file.
 unsigned JobsFor(const Options& options) {
   if (options.files.size() == 1 && !options.recursive) return 1;
+  if (options.output == kStandardStream) return 1;
   for (const auto& file : options.files) {
     if (file == kStandardStream) return 1;
   }
@@ -237,21 +237,21 @@ void ReportUsageError(const std::string& message) {
 
 bool ReportWriteError(int error, bool quiet) {
   if (error == 0) return false;
-  if (!quiet) Error(TranslatedFormat("write error: %s", ErrorText(error)));
+  // As a conversion's failure on standard output is told.
+  if (!quiet) Error(TargetName(kStandardStream), ErrorText(error));
   return true;
 }
 
 int InvokeZul(const Options& options, EndSignals& signals) {
   if (options.command == Command::Info) return DescribeAll(options, signals);
-  int lookUp = 0;
-  const auto output = options.output ? StatusOfPath(*options.output, &lookUp) : std::nullopt;
+  const auto output = options.output ? StatusOfPath(*options.output) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
                           ((output && output->IsDirectory()) || options.files.size() > 1);
-  // A walk makes OUT when it is not there, for one FILE or several.
-  const bool walkMakesIt = options.recursive && !output && lookUp == ENOENT;
-  if (intoFolder && !(output && output->IsDirectory()) && !walkMakesIt) {
-    ReportUsageError(
-        TranslatedFormat("-o %s: several FILEs need an existing folder", Quoted(*options.output)));
+  // OUT is made when it is not there, as for a walk; one that is there
+  // and no folder stays the user's.
+  if (intoFolder && output && !output->IsDirectory()) {
+    ReportUsageError(TranslatedFormat("-o %s: several FILEs need a folder, and it is none",
+                                      Quoted(*options.output)));
     return kUsageError;
   }
   return ConvertAll(options, signals, intoFolder);
