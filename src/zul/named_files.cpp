@@ -56,6 +56,7 @@ TreeWalk::Place TreeWalk::OutPlace() {
 
 // The named file's target, in its folder, claimed; or why it has none.
 std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
+  if (!options_.WritesTargets()) return std::nullopt;
   const std::string& path = task.sourceName;
   NameOrFailure target = TargetFor(options_, path, intoFolder_);
   if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
