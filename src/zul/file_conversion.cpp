@@ -7,6 +7,7 @@
 #include "copy/converted_copy.h"
 #include "format/coding_type.h"
 #include "format/header.h"
+#include "platform/files/standard_streams.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 #include "zul/name_quoting.h"
@@ -148,6 +149,11 @@ std::optional<Failure> PutInPlace(Invocation& invocation, const Conversion& task
 std::optional<Outcome> OpenSource(Invocation& invocation, const Conversion& task,
                                   StreamSource& source) {
   if (task.sourceName == kStandardStream) {
+    // Nobody types encrypted bytes: a terminal would only be waited on.
+    if (invocation.options.command == Command::Decrypt && StandardInputIsTerminal()) {
+      return Failure{Translated(
+          "a terminal gives no encrypted bytes (name a FILE, or redirect or pipe one in)")};
+    }
     source.UseStandardInput();
     return std::nullopt;
   }
