@@ -57,28 +57,39 @@ DurableBatch::DurableBatch(Invocation& invocation, bool inOrder, size_t files)
 
 DurableBatch::~DurableBatch() {
   for (const Entry& entry : entries_) {
-    if (!entry.file) invocation_.output.Line(entry.line);
+    if (!entry.file) Write(entry);
   }
 }
 
 void DurableBatch::Add(WaitingFile file) {
   if (files_ == 0) first_ = std::chrono::steady_clock::now();
-  entries_.push_back({std::move(file), {}, std::nullopt});
+  entries_.push_back({std::move(file), {}, false, std::nullopt});
   ++files_;
 }
 
-void DurableBatch::Line(std::string text) {
-  if (inOrder_ && files_ > 0) {
-    entries_.push_back({std::nullopt, std::move(text), std::nullopt});
-  } else {
-    invocation_.output.Line(text);
-  }
-}
+void DurableBatch::Line(std::string text) { Queue(std::move(text), false); }
 
 void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
   invocation_.failed = true;
-  Line(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
-                 failure.reason));
+  Queue(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
+                  failure.reason),
+        true);
+}
+
+void DurableBatch::Queue(std::string text, bool alert) {
+  if (inOrder_ && files_ > 0) {
+    entries_.push_back({std::nullopt, std::move(text), alert, std::nullopt});
+  } else {
+    Write({std::nullopt, std::move(text), alert, std::nullopt});
+  }
+}
+
+void DurableBatch::Write(const Entry& line) {
+  if (line.alert) {
+    invocation_.output.Alert(line.line);
+  } else {
+    invocation_.output.Line(line.line);
+  }
 }
 
 bool DurableBatch::Due() const {
@@ -261,7 +272,7 @@ void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) 
 void DurableBatch::Tell() {
   for (const Entry& entry : entries_) {
     if (!entry.file) {
-      invocation_.output.Line(entry.line);
+      Write(entry);
     } else if (entry.failure) {
       invocation_.failed = true;
       const Conversion& task = entry.file->task;

@@ -9,6 +9,7 @@
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
 #include "zul/converted_copy.h"
+#include "zul/error_line.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
 #include "zul/target_failure.h"
@@ -277,9 +278,10 @@ const std::string& SourceShownOf(const FileTask& task) {
 
 void ReportUnusedCodingType(Invocation& invocation) {
   if (const auto first = invocation.codingTypeUnused.First()) {
-    invocation.output.Failure(SourceName(*first),
-                              Translated("-t is not needed: an automatic file names its coding "
-                                         "type in its header"));
+    // Advice, not a failure: -q leaves it out.
+    invocation.output.Line(
+        ErrorLine(SourceName(*first), Translated("-t is not needed: an automatic file names its "
+                                                 "coding type in its header")));
   }
 }
 

@@ -42,14 +42,13 @@ struct OutputState {
   }
 };
 
-bool InfoOn(const Options& options, const std::string& file, EndSignals& signals,
-            OutputState& output) {
+bool InfoOn(const std::string& file, EndSignals& signals, OutputState& output) {
   bool ours = false;
   try {
     output.Write(DescribeFile(file, signals, ours) + "\n");
     return ours;
   } catch (const FileError& error) {
-    if (!options.quiet) Error(SourceName(file), ErrorText(error.errnoValue));
+    Error(SourceName(file), ErrorText(error.errnoValue));
   }
   return false;
 }
@@ -59,14 +58,14 @@ int DescribeAll(const Options& options, EndSignals& signals) {
   OutputState standardOutput;
   try {
     for (const std::string& file : options.files) {
-      allDone = InfoOn(options, file, signals, standardOutput) && allDone;
+      allDone = InfoOn(file, signals, standardOutput) && allDone;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }
   } catch (const EndRequested& end) {
     return 128 + end.signal;
   }
   if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
-  if (ReportWriteError(standardOutput.error, options.quiet)) return kSomeFailed;
+  if (ReportWriteError(standardOutput.error)) return kSomeFailed;
   return allDone ? kAllDone : kSomeFailed;
 }
 
@@ -211,7 +210,7 @@ int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
   if (const int64_t left = invocation.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
     const auto n = static_cast<uint64_t>(left);
-    output.Line(ErrorLine(
+    output.Alert(ErrorLine(
         options.remove
             ? TranslatedCountFormat(
                   "existing target left as it is, its source kept: %s (-f replaces it; a target "
@@ -235,9 +234,9 @@ void ReportUsageError(const std::string& message) {
                      Translated("Try 'zul --help' for more information.") + "\n");
 }
 
-bool ReportWriteError(int error, bool quiet) {
+bool ReportWriteError(int error) {
   if (error == 0) return false;
-  if (!quiet) Error(TranslatedFormat("write error: %s", ErrorText(error)));
+  Error(TranslatedFormat("write error: %s", ErrorText(error)));
   return true;
 }
 
