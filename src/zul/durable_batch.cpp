@@ -28,9 +28,10 @@ bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& 
 // Only the file that was converted goes, under the name it was read by,
 // and only as it was read: never a link to it, nor a file put at that name
 // meanwhile, nor one written into since.
-std::optional<Failure> RemoveConvertedSource(const Conversion& task, const FileStatus& source) {
-  const Removal removal =
-      domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
+std::optional<Failure> RemoveConvertedSource(Invocation& invocation, const Conversion& task,
+                                             const FileStatus& source) {
+  const Removal removal = invocation.linkedRemovals.Remove(
+      DescriptorOf(task.sourceFolder), task.sourceName, source, task.order, task.sourceShown);
   switch (removal.outcome) {
     case Removal::Done:
       return std::nullopt;
@@ -215,7 +216,7 @@ void DurableBatch::CloseTargets() {
 void DurableBatch::RemoveSources() {
   for (Entry& entry : entries_) {
     if (!Going(entry) || !entry.file->removing) continue;
-    entry.failure = RemoveConvertedSource(entry.file->task, entry.file->source);
+    entry.failure = RemoveConvertedSource(invocation_, entry.file->task, entry.file->source);
     entry.removed = !entry.failure;
   }
 }

@@ -207,6 +207,7 @@ int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
     walk.FinishFolders();
   }
   ReportUnusedCodingType(invocation);
+  invocation.linkedRemovals.Tell(options, output);
   if (const int64_t left = invocation.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
     const auto n = static_cast<uint64_t>(left);
