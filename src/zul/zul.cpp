@@ -46,7 +46,7 @@ struct OutputState {
 // true when it is a file of this format. A walked file is opened without
 // following a link, and one made a link since its folder was read is
 // passed over, as a conversion passes it over.
-bool InfoOn(const Options& options, int folder, const std::string& name, bool walked,
+bool InfoOn(int folder, const std::string& name, bool walked,
             const std::string& shown, EndSignals& signals, OutputState& output) {
   bool ours = false;
   try {
@@ -54,17 +54,16 @@ bool InfoOn(const Options& options, int folder, const std::string& name, bool wa
     return ours;
   } catch (const FileError& error) {
     if (walked && error.errnoValue == ELOOP) return true;
-    if (!options.quiet) Error(SourceName(shown), ErrorText(error.errnoValue));
+    Error(SourceName(shown), ErrorText(error.errnoValue));
   }
   return false;
 }
 
 // What every way of describing ends with: an end signal, or standard
 // output that failed, before what the files came to.
-int DescribedStatus(const Options& options, EndSignals& signals, const OutputState& output,
-                    bool allOurs) {
+int DescribedStatus(EndSignals& signals, const OutputState& output, bool allOurs) {
   if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
-  if (ReportWriteError(output.error, options.quiet)) return kSomeFailed;
+  if (ReportWriteError(output.error)) return kSomeFailed;
   return allOurs ? kAllDone : kSomeFailed;
 }
 
@@ -83,7 +82,7 @@ int DescribeTrees(const Options& options, EndSignals& signals) {
     std::visit(Visitor{[&](const Conversion& file) {
                          const int folder =
                              file.sourceFolder ? file.sourceFolder->Fd() : kWorkingFolder;
-                         allOurs = InfoOn(options, folder, file.sourceName, file.walked,
+                         allOurs = InfoOn(folder, file.sourceName, file.walked,
                                           file.sourceShown, signals, standardOutput) &&
                                    allOurs;
                        },
@@ -101,7 +100,7 @@ int DescribeTrees(const Options& options, EndSignals& signals) {
   } catch (const EndRequested& end) {
     return 128 + end.signal;
   }
-  return DescribedStatus(options, signals, standardOutput, allOurs);
+  return DescribedStatus(signals, standardOutput, allOurs);
 }
 
 int DescribeAll(const Options& options, EndSignals& signals) {
@@ -111,13 +110,13 @@ int DescribeAll(const Options& options, EndSignals& signals) {
   try {
     for (const std::string& file : options.files) {
       allOurs =
-          InfoOn(options, kWorkingFolder, file, false, file, signals, standardOutput) && allOurs;
+          InfoOn(kWorkingFolder, file, false, file, signals, standardOutput) && allOurs;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }
   } catch (const EndRequested& end) {
     return 128 + end.signal;
   }
-  return DescribedStatus(options, signals, standardOutput, allOurs);
+  return DescribedStatus(signals, standardOutput, allOurs);
 }
 
 // The online processors up to kDefaultJobsAtMost, or -j's number; one
@@ -259,10 +258,11 @@ int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
     walk.FinishFolders();
   }
   ReportUnusedCodingType(invocation);
+  invocation.linkedRemovals.Tell(options, output);
   if (const int64_t left = invocation.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
     const auto n = static_cast<uint64_t>(left);
-    output.Line(ErrorLine(
+    output.Alert(ErrorLine(
         options.remove
             ? TranslatedCountFormat(
                   "existing target left as it is, its source kept: %s (-f replaces it; a target "
@@ -286,10 +286,10 @@ void ReportUsageError(const std::string& message) {
                      Translated("Try 'zul --help' for more information.") + "\n");
 }
 
-bool ReportWriteError(int error, bool quiet) {
+bool ReportWriteError(int error) {
   if (error == 0) return false;
   // As a conversion's failure on standard output is told.
-  if (!quiet) Error(TargetName(kStandardStream), ErrorText(error));
+  Error(TargetName(kStandardStream), ErrorText(error));
   return true;
 }
 
