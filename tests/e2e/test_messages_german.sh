@@ -57,7 +57,7 @@ zul_one_left() { in_work "$1" "$zul" encrypt -r one; }
 zul_two_left() { in_work "$1" "$zul" encrypt -r two; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
-de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-r] [-S ENDUNG] [-j N] [-f]"
+de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL|-c] [-r] [-S ENDUNG] [-j N] [-f]"
 en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]"
 de_zul_usage="Weitere Informationen erhalten Sie mit „zul --help“."
 en_zul_usage="Try 'zul --help' for more information."
