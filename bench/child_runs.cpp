@@ -160,6 +160,7 @@ void CompareInShuffledOrder(benchmark::State& state, const std::vector<Side>& si
                             const Scene& scene, std::vector<Ratio> ratios) {
   const auto run = [&](const Side& side) {
     if (side.prepare) side.prepare();
+    if (side.timed) return side.timed();
     return RunChild(side.argv, scene.target, scene.targetIsFolder, scene.folder);
   };
   state.counters["load_before"] = LoadAverage();

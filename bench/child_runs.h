@@ -57,11 +57,14 @@ void CompareSideBySide(benchmark::State& state, const std::string& ours, const s
 
 // One program of a comparison: its name in the counters and its argv, and
 // what is made ready before each of its runs, untimed (a tree for it to
-// convert in place, say).
+// convert in place, say). A side that is not one child's whole run (a
+// program driven through a terminal) times itself instead: timed, when
+// given, stands for the child and its argv.
 struct Side {
   std::string name;
   std::vector<std::string> argv;
   std::function<void()> prepare = {};
+  std::function<ChildRun()> timed = {};
 };
 
 // One side's times over another's, shown as <name>_median_ratio and

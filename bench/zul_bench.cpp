@@ -134,10 +134,13 @@ void BM_ZulLargeTreePeak(benchmark::State& state) {
 }
 
 // The tree converted in place with --remove, each source gone once its
-// target is on the disk, beside cp -r of it and beside a conversion of it
-// in place that one sync then makes durable; each run gets a fresh copy
-// of the tree first, untimed, whose writes are on the disk before the
-// clock starts.
+// target is on the disk, beside cp -r of it, beside a conversion of it in
+// place that one sync then makes durable, beside its fair floor (that
+// conversion and sync, then the sources deleted and one more sync: on a
+// file system that discards freed blocks the deleting dominates, and no
+// conversion that removes its sources can beat it) and beside ccrypt -r,
+// which also replaces each file; each run gets a fresh copy of the tree
+// first, untimed, whose writes are on the disk before the clock starts.
 void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
   const fs::path tree = SmallTree(DataDir() / "tree", kSmallFiles);
   const fs::path copy = DataDir() / "remove-tree";
@@ -155,8 +158,15 @@ void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
        {"cp", {"/bin/cp", "-r", tree.string(), (DataDir() / "tree-target").string()}},
        {"then_sync",
         {"/bin/sh", "-c", "\"$0\" encrypt -r \"$1\" && sync", zul, copy.string()},
-        fresh}},
-      kSmallFiles * kSmallSize, {DataDir() / "tree-target"}, {{"cp", 0, 1}, {"then_sync", 0, 2}});
+        fresh},
+       {"floor",
+        {"/bin/sh", "-c",
+         "\"$0\" encrypt -r \"$1\" && sync && find \"$1\" -type f ! -name '*.zul' -delete && sync",
+         zul, copy.string()},
+        fresh},
+       {"ccrypt", {"/usr/bin/ccrypt", "-e", "-r", "-f", "-K", "bench", copy.string()}, fresh}},
+      kSmallFiles * kSmallSize, {DataDir() / "tree-target"},
+      {{"cp", 0, 1}, {"then_sync", 0, 2}, {"floor", 0, 3}, {"ccrypt", 0, 4}});
   fs::remove_all(copy);
   state.counters["then_sync_ratio_limit"] = kRemoveTreeThenSyncLimit;
 }
