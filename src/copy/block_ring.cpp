@@ -69,19 +69,29 @@ void BlockRing::Wake(std::unique_lock<std::mutex>& lock, bool emptier, bool fill
   if (fillers) slotFreed_.notify_all();
 }
 
+// Under the lock: the emptier's next block is there, or none will be.
+bool BlockRing::NextReady() {
+  const SlotState state = SlotOf(emptied_).state;
+  return stopped_ || emptied_ >= end_ || state == SlotState::Filled || state == SlotState::Failed;
+}
+
 std::optional<BlockRing::Full> BlockRing::Next() {
   std::unique_lock lock(mutex_);
-  const auto ready = [&] {
-    const SlotState state = SlotOf(emptied_).state;
-    return state == SlotState::Filled || state == SlotState::Failed;
-  };
   emptierWaiting_ = true;
-  blockFilled_.wait(lock, [&] { return stopped_ || emptied_ >= end_ || ready(); });
+  blockFilled_.wait(lock, [&] { return NextReady(); });
   emptierWaiting_ = false;
   if (stopped_ || emptied_ >= end_) return std::nullopt;
   Slot& slot = SlotOf(emptied_);
   if (slot.state == SlotState::Failed) std::rethrow_exception(slot.fault);
   return Full{emptied_, memory_.get() + emptied_ % slots_.size() * blockSize_, slot.size};
+}
+
+bool BlockRing::WaitForNext(std::chrono::milliseconds within) {
+  std::unique_lock lock(mutex_);
+  emptierWaiting_ = true;
+  const bool ready = blockFilled_.wait_for(lock, within, [&] { return NextReady(); });
+  emptierWaiting_ = false;
+  return ready;
 }
 
 // Fillers waiting for a slot are woken once half the ring is free, not for

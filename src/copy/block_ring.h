@@ -8,6 +8,7 @@
 // for good.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ class BlockRing {
   // the final block or once the ring is stopped. Rethrows the fault of a
   // block that could not be filled.
   std::optional<Full> Next();
+  // Waits at most within for what Next would wait for: true once Next
+  // gives its answer at once, false when within passed first.
+  bool WaitForNext(std::chrono::milliseconds within);
   // The emptier is done with the block Next gave: its slot is free again.
   void Release();
 
@@ -68,6 +72,7 @@ class BlockRing {
     void operator()(uint8_t* bytes) const;
   };
   Slot& SlotOf(size_t number) { return slots_[number % slots_.size()]; }
+  bool NextReady();
   void EndAt(size_t number);
   void Wake(std::unique_lock<std::mutex>& lock, bool emptier, bool fillers);
 

@@ -82,6 +82,17 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
+// Until the next block is there, or until the sink asks to end while it
+// waits: false then.
+bool AwaitNext(BlockRing& ring, BlockSink& sink) {
+  const auto every = sink.LookEvery();
+  if (every.count() <= 0) return true;
+  while (!ring.WaitForNext(every)) {
+    if (!sink.Waiting()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<int64_t> CopyAhead(const OffsetSource& source, const AheadPlan& plan,
@@ -91,7 +102,9 @@ std::optional<int64_t> CopyAhead(const OffsetSource& source, const AheadPlan& pl
   int64_t copied = 0;
   const Readers readers(ring, plan, source);
   if (!readers.Started()) return std::nullopt;
-  while (const auto block = ring.Next()) {
+  while (AwaitNext(ring, sink)) {
+    const auto block = ring.Next();
+    if (!block) break;
     const size_t converted = block->size - PlaceOf(block->number, plan).lead;
     const bool more = sink.Take(block->bytes, block->size, converted);
     ring.Release();

@@ -10,6 +10,7 @@
 // returns.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,11 @@ class BlockSink {
   // The block's size bytes, of which converted came from the source (the
   // rest is the header ahead of them). False: the copy ends after it.
   virtual bool Take(const uint8_t* bytes, size_t size, size_t converted) = 0;
+  // While the next block is not there yet (a slow source), Waiting is
+  // called every LookEvery(); zero: the sink waits as long as it takes.
+  // False from Waiting: the copy ends.
+  virtual std::chrono::milliseconds LookEvery() const { return {}; }
+  virtual bool Waiting() { return true; }
 
  protected:
   ~BlockSink() = default;

@@ -1,6 +1,7 @@
 #include "form/conversion/conversion.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "copy/read_ahead.h"
 #include "form/conversion/progress_marker.h"
@@ -124,36 +125,36 @@ class SourceAtOffsets final : public copy::OffsetSource {
 };
 
 // The run's own thread takes the blocks the readers converted, in order:
-// it writes each, counts it and looks at the keyboard, as between the
-// blocks of the run's own loop. A block that took the loop's slow time
-// from the end of the one before (a slow disk) hands the run back to the
-// loop, whose smaller blocks keep the keyboard looked at often.
+// it writes each whole, as the loop writes its blocks, counts it and looks
+// at the keyboard. While the readers are behind (a slow source), it looks
+// at the keyboard every kSlowBlockMs meanwhile, as the loop's shrinking
+// reads would; the readers go on throughout, as starting them again costs
+// more than a block.
 class RunSink final : public copy::BlockSink {
  public:
   RunSink(Ui& ui, RunState& run, OutputFile& target, bool encrypting)
-      : ui_(ui),
-        run_(run),
-        target_(target),
-        encrypting_(encrypting),
-        since_(ui.console.NowMilliseconds()) {}
+      : ui_(ui), run_(run), target_(target), encrypting_(encrypting) {}
 
   bool Take(const uint8_t* bytes, size_t size, size_t converted) override {
     target_.Write(bytes, size);
     CountConverted(ui_, run_, static_cast<int64_t>(converted));
-    tookMs_ = ui_.console.NowMilliseconds() - since_;
-    if (ui_.console.IsKeyWaiting() && AskToStop(ui_, encrypting_)) run_.runInterrupted = true;
-    since_ = ui_.console.NowMilliseconds();
-    return !run_.runInterrupted && tookMs_ < BlockPacer::kSlowBlockMs;
+    return LookAtKeyboard();
   }
-  uint64_t LastBlockMs() const { return tookMs_; }
+  std::chrono::milliseconds LookEvery() const override {
+    return std::chrono::milliseconds(BlockPacer::kSlowBlockMs);
+  }
+  bool Waiting() override { return LookAtKeyboard(); }
 
  private:
+  bool LookAtKeyboard() {
+    if (ui_.console.IsKeyWaiting() && AskToStop(ui_, encrypting_)) run_.runInterrupted = true;
+    return !run_.runInterrupted;
+  }
+
   Ui& ui_;
   RunState& run_;
   OutputFile& target_;
   bool encrypting_;
-  uint64_t since_;
-  uint64_t tookMs_ = 0;
 };
 
 // Readers ahead pay only for a large rest of a regular file going into a
@@ -170,7 +171,7 @@ bool AheadPays(const InputFile& source, const OutputFile& target) {
 // what the output buffer has left: false when its readers could not be
 // had, before anything was read.
 bool ConvertAhead(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
-                  const Direction& direction, BlockPacer& pacer) {
+                  const Direction& direction) {
   const SourceAtOffsets offsets(source);
   RunSink sink(ui, run, target, direction.encrypting);
   const copy::AheadPlan plan{direction.encrypting, direction.variant, nullptr, target.Room(),
@@ -178,7 +179,6 @@ bool ConvertAhead(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
   const auto copied = copy::CopyAhead(offsets, plan, sink);
   if (!copied) return false;
   source.MovePast(*copied);
-  pacer.Took(sink.LastBlockMs());
   return true;
 }
 
@@ -193,7 +193,7 @@ void ConvertBlocks(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
   CountConverted(ui, run, 0);  // an empty source shows its count too
   for (;;) {
     if (ahead && pacer.Next() == kBlockSize && AheadPays(source, target)) {
-      ahead = ConvertAhead(ui, run, source, target, direction, pacer);
+      ahead = ConvertAhead(ui, run, source, target, direction);
       if (run.runInterrupted) return;
       if (ahead) continue;
     }
