@@ -101,7 +101,8 @@ std::optional<Failure> MakeTarget(Invocation& invocation, const Conversion& task
     } else if (giving) {
       target.TakeOwnerOf(sourceStatus);
     }
-    target.LimitAccess(source.AccessList());
+    target.LimitAccess(source.AccessList(),
+                       task.targetFolder && task.targetFolder->GivesNewFilesNoList());
   });
   if (failure) return failure;
   if (sourceStatus.IsRegular() && sourceStatus.size >= kLargeFile) {

@@ -240,6 +240,14 @@ TEST(TargetModes, ATargetGivesNoMoreThanItsSourcesAccessList) {
   EXPECT_EQ(AccessListOf(folder.Path() / "geteilt/d.txt.zul"),
             "user::rw-\ngroup::r--\nother::---\n\n")
       << "nothing of the folder's default list";
+  // Nor of the list that folders made in it take over from it.
+  fs::create_directories(folder.Path() / "baum/unter");
+  WriteWhole(folder.Path() / "baum/unter/e.txt", "Inhalt");
+  fs::permissions(folder.Path() / "baum/unter/e.txt", fs::perms(0640));
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-r", "-o", "geteilt", "baum"}, {}}).status, 0);
+  EXPECT_EQ(AccessListOf(folder.Path() / "geteilt/baum/unter/e.txt.zul"),
+            "user::rw-\ngroup::r--\nother::---\n\n")
+      << "a walked file, in a folder made in it";
 }
 
 }  // namespace

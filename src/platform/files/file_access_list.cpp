@@ -13,6 +13,7 @@ namespace domavex {
 namespace {
 
 constexpr const char* kAccessListName = "system.posix_acl_access";
+constexpr const char* kDefaultListName = "system.posix_acl_default";
 
 // The kernel's layout: a 4-byte version, then 8-byte entries of a tag, the
 // permissions (rwx as 4, 2, 1) and the user or group it names, all little
@@ -116,6 +117,16 @@ int LimitAccessList(int fd, const std::optional<std::string>& source) {
   const uint32_t mode = (status->mode & ~uint32_t{070}) | (status->mode & OwningGroupBits(list));
   if (mode == status->mode || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) return 0;
   return errno;
+}
+
+int LimitAccessListOfNew(int fd, const std::optional<std::string>& source, bool madeWithoutList) {
+  if (!source && madeWithoutList) return 0;
+  return LimitAccessList(fd, source);
+}
+
+bool HasDefaultAccessList(int fd) {
+  if (::fgetxattr(fd, kDefaultListName, nullptr, 0) >= 0) return true;
+  return errno != ENODATA && !NoListKept(errno);
 }
 
 }  // namespace domavex

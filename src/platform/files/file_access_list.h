@@ -33,5 +33,12 @@ uint32_t OwningGroupBits(std::string_view list);
 // group bits are narrowed to what the list gives the owning group. 0, or
 // the system's error number.
 int LimitAccessList(int fd, const std::optional<std::string>& source);
+// The same where the file is known to have been made without a list: with
+// no source list there is nothing to look at.
+int LimitAccessListOfNew(int fd, const std::optional<std::string>& source, bool madeWithoutList);
+
+// Whether the folder fd gives the files made in it a list (a default
+// list); true also where that cannot be told.
+bool HasDefaultAccessList(int fd);
 
 }  // namespace domavex

@@ -50,6 +50,7 @@ int Folder::Adopt(int fd) {
   const auto status = StatusOf(fd);
   if (!status) return errno;
   status_ = *status;
+  givesNoList_ = status_.owner == ::geteuid() && !HasDefaultAccessList(fd);
   return 0;
 }
 

@@ -61,11 +61,16 @@ class Folder {
   // The access list of source narrowed to this folder's mode, or none
   // when source has none (see LimitAccessList); 0, or the error number.
   int LimitAccessTo(const Folder& source) const;
+  // Whether a file made in it gets no access list: as opened, it had no
+  // default list, and only its owner, this process's own user, could give
+  // it one meanwhile. False where that is not known.
+  bool GivesNewFilesNoList() const { return givesNoList_; }
 
  private:
   int Adopt(int fd);
   Descriptor fd_;
   FileStatus status_;
+  bool givesNoList_ = false;
 };
 
 }  // namespace domavex

@@ -217,8 +217,11 @@ void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
   if (::fchmod(fd, mode) != 0) Fail(errno, FileStep::Create);
 }
 
-void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList) {
-  if (const int failure = LimitAccessList(fd_.Get(), sourceList)) Fail(failure, FileStep::Create);
+void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList,
+                               bool madeWithoutList) {
+  if (const int failure = LimitAccessListOfNew(fd_.Get(), sourceList, madeWithoutList)) {
+    Fail(failure, FileStep::Create);
+  }
 }
 
 // All of it at once: the size is known before the first write.

@@ -121,8 +121,9 @@ class StreamTarget {
   // the system allows (a user cannot give a file away), then exactly mode.
   void TakeOverFrom(const FileStatus& replaced, uint32_t mode);
   // For a new file: the source's access list narrowed to the file's mode,
-  // or none when the source has none (see LimitAccessList).
-  void LimitAccess(const std::optional<std::string>& sourceList);
+  // or none when the source has none (see LimitAccessList); madeWithoutList
+  // when its folder is known to have given it none.
+  void LimitAccess(const std::optional<std::string>& sourceList, bool madeWithoutList);
   // Reserves disk space for size bytes ahead, where the file system can.
   void Reserve(int64_t size);
   void Write(const uint8_t* bytes, size_t count, EndSignals& signals);
