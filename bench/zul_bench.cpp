@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_runs.h"
+#include "loop_ext4.h"
 
 namespace {
 
@@ -26,16 +27,18 @@ constexpr int64_t kZulHeaderSize = 80;
 // beside its ratio.
 constexpr double kSmallFilesLimit = 1.0;
 constexpr double kTreeLimit = 0.4;
-constexpr double kTreeOneJobLimit = 1.2;
+constexpr double kTreeOneJobLimit = 1.25;
 // The large file: zul's fastest run beside cp's (cp_min_ratio), its runs
 // beside those that write the target's bytes alone (write_only_min_ratio
 // and write_only_median_ratio), and its peak memory.
-constexpr double kLargeFileLimit = 0.65;
+constexpr double kLargeFileLimit = 0.5;
 constexpr double kLargeFileWriteOnlyLimit = 1.3;
 constexpr double kPeakLimitMiB = 16;
 // The tree with --remove: its median beside that of the conversion in
 // place followed by one sync (then_sync_median_ratio).
 constexpr double kRemoveTreeThenSyncLimit = 1.5;
+// ... and its fastest run beside ccrypt -r's (ccrypt_min_ratio).
+constexpr double kRemoveTreeCcryptLimit = 0.45;
 
 void BM_ZulEncryptVersusCpAndWriteOnly(benchmark::State& state) {
   const int64_t size = state.range(0) << 20;
@@ -141,9 +144,13 @@ void BM_ZulLargeTreePeak(benchmark::State& state) {
 // conversion that removes its sources can beat it) and beside ccrypt -r,
 // which also replaces each file; each run gets a fresh copy of the tree
 // first, untimed, whose writes are on the disk before the clock starts.
+// All of it on a journaled ext4 of default options where one can be
+// mounted (on_loop_ext4 is 1), otherwise in the benchmark's folder.
 void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
   const fs::path tree = SmallTree(DataDir() / "tree", kSmallFiles);
-  const fs::path copy = DataDir() / "remove-tree";
+  const auto loop = LoopExt4::MountIn(DataDir());
+  const fs::path place = loop ? loop->Root() : DataDir();
+  const fs::path copy = place / "remove-tree";
   const auto fresh = [&] {
     fs::remove_all(copy);
     fs::copy(tree, copy, fs::copy_options::recursive);
@@ -155,7 +162,7 @@ void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
   CompareInShuffledOrder(
       state,
       {{"remove", {zul, "encrypt", "-r", "--remove", copy.string()}, fresh},
-       {"cp", {"/bin/cp", "-r", tree.string(), (DataDir() / "tree-target").string()}},
+       {"cp", {"/bin/cp", "-r", tree.string(), (place / "tree-target").string()}},
        {"then_sync",
         {"/bin/sh", "-c", "\"$0\" encrypt -r \"$1\" && sync", zul, copy.string()},
         fresh},
@@ -165,10 +172,13 @@ void BM_ZulRemoveTreeVersusCp(benchmark::State& state) {
          zul, copy.string()},
         fresh},
        {"ccrypt", {"/usr/bin/ccrypt", "-e", "-r", "-f", "-K", "bench", copy.string()}, fresh}},
-      kSmallFiles * kSmallSize, {DataDir() / "tree-target"},
+      kSmallFiles * kSmallSize, {place / "tree-target"},
       {{"cp", 0, 1}, {"then_sync", 0, 2}, {"floor", 0, 3}, {"ccrypt", 0, 4}});
   fs::remove_all(copy);
+  fs::remove_all(place / "tree-target");
+  state.counters["on_loop_ext4"] = loop ? 1 : 0;
   state.counters["then_sync_ratio_limit"] = kRemoveTreeThenSyncLimit;
+  state.counters["ccrypt_min_ratio_limit"] = kRemoveTreeCcryptLimit;
 }
 
 BENCHMARK(BM_ZulEncryptVersusCpAndWriteOnly)

@@ -217,8 +217,7 @@ void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
   if (::fchmod(fd, mode) != 0) Fail(errno, FileStep::Create);
 }
 
-void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList,
-                               bool madeWithoutList) {
+void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList, bool madeWithoutList) {
   if (const int failure = LimitAccessListOfNew(fd_.Get(), sourceList, madeWithoutList)) {
     Fail(failure, FileStep::Create);
   }
