@@ -34,18 +34,6 @@ void CopyInTurn(CopyShare& run, const CopyPlan& plan, StreamSource& source, Stre
   }
 }
 
-// The source as the readers read it.
-class SourceAtOffsets final : public OffsetSource {
- public:
-  explicit SourceAtOffsets(const StreamSource& source) : source_(source) {}
-  size_t ReadAt(uint8_t* bytes, size_t count, int64_t at) const override {
-    return source_.ReadAt(bytes, count, at);
-  }
-
- private:
-  const StreamSource& source_;
-};
-
 // The writer: each block written and counted, the end signals heard
 // between blocks.
 class TargetSink final : public BlockSink {
@@ -84,7 +72,7 @@ class HeldTurn {
 // way, so that later blocks land at multiples of the block size.
 bool CopyOverlapped(CopyShare& run, const CopyPlan& plan, StreamSource& source,
                     StreamTarget& target, int64_t start) {
-  const SourceAtOffsets offsets(source);
+  const FileAtOffsets offsets(source);
   TargetSink sink(run, target);
   const AheadPlan ahead{plan.encrypting, plan.variant, plan.encrypting ? &plan.header : nullptr,
                         kBlockSize - kHeaderSize, start};

@@ -38,6 +38,20 @@ class OffsetSource {
   ~OffsetSource() = default;
 };
 
+// A file of either program as the readers read it: anything with a
+// ReadAt of that shape (zul's stream source, the form's input file).
+template <typename File>
+class FileAtOffsets final : public OffsetSource {
+ public:
+  explicit FileAtOffsets(const File& file) : file_(file) {}
+  size_t ReadAt(uint8_t* bytes, size_t count, int64_t at) const override {
+    return file_.ReadAt(bytes, count, at);
+  }
+
+ private:
+  const File& file_;
+};
+
 // Where the blocks go, in order, in the thread that copies.
 class BlockSink {
  public:

@@ -112,18 +112,6 @@ class WaitingFiles {
   OutputFile& target_;
 };
 
-// The source as the copy engine's readers read it.
-class SourceAtOffsets final : public copy::OffsetSource {
- public:
-  explicit SourceAtOffsets(const InputFile& source) : source_(source) {}
-  size_t ReadAt(uint8_t* bytes, size_t count, int64_t at) const override {
-    return source_.ReadAt(bytes, count, at);
-  }
-
- private:
-  const InputFile& source_;
-};
-
 // The run's own thread takes the blocks the readers converted, in order:
 // it writes each whole, as the loop writes its blocks, counts it and looks
 // at the keyboard. While the readers are behind (a slow source), it looks
@@ -172,7 +160,7 @@ bool AheadPays(const InputFile& source, const OutputFile& target) {
 // had, before anything was read.
 bool ConvertAhead(Ui& ui, RunState& run, InputFile& source, OutputFile& target,
                   const Direction& direction) {
-  const SourceAtOffsets offsets(source);
+  const copy::FileAtOffsets offsets(source);
   RunSink sink(ui, run, target, direction.encrypting);
   const copy::AheadPlan plan{direction.encrypting, direction.variant, nullptr, target.Room(),
                              *source.Place()};
