@@ -166,13 +166,36 @@ bool TakesStandardStream(const Options& options) {
   return options.output == kStandardStream;
 }
 
+UsageError InfoMisfit() {
+  return Usage(Translated("info takes no -t, -d, -o, -f, -r, -S, -j or --remove"));
+}
+
+// The value of -t as typed, refused in the terms of the subcommand: encrypt
+// writes A1 to A9 only, while decrypt also reads the other letters that a
+// version 1 header may name.
+std::optional<UsageError> CodingTypeRefusal(Command command, std::string_view typed) {
+  const auto codingType = ParseCodingType(typed);
+  switch (command) {
+    case Command::Encrypt:
+      if (codingType && EncryptingVariant(*codingType)) return std::nullopt;
+      return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", QuotedValue(typed)));
+    case Command::Decrypt:
+      if (codingType) return std::nullopt;
+      return Usage(TranslatedFormat("-t %s: decrypt takes a letter A to J and a digit 1 to 9",
+                                    QuotedValue(typed)));
+    case Command::Info:
+      break;
+  }
+  return InfoMisfit();
+}
+
 // The options that make sense only for some subcommands.
 std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
   if (options.files.empty()) return Usage(Translated("no FILE given"));
   if (options.command == Command::Info &&
       (options.codingType || options.directEntry || options.output || options.force ||
        options.recursive || suffixGiven || options.jobs != 0 || options.remove)) {
-    return Usage(Translated("info takes no -t, -d, -o, -f, -r, -S, -j or --remove"));
+    return InfoMisfit();
   }
   if (options.remove && TakesStandardStream(options)) {
     return Usage(Translated("--remove takes no -: standard input and output are no files"));
@@ -212,10 +235,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (c == -1) break;
     switch (c) {
       case 't':
+        if (auto refusal = CodingTypeRefusal(options.command, optarg)) return *refusal;
         options.codingType = ParseCodingType(optarg);
-        if (!options.codingType) {
-          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9", QuotedValue(optarg)));
-        }
         break;
       case 'd':
         options.directEntry = true;
@@ -265,10 +286,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     }
   }
   for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);
-  if (options.command == Command::Encrypt && options.codingType &&
-      !EncryptingVariant(*options.codingType)) {
-    return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", *options.codingType));
-  }
   if (auto misfit = CheckFits(options, suffixGiven)) return *misfit;
   return options;
 }
