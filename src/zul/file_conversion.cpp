@@ -4,11 +4,11 @@
 #include <new>
 #include <utility>
 
+#include "copy/converted_copy.h"
 #include "format/coding_type.h"
 #include "format/header.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
-#include "zul/converted_copy.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
 #include "zul/target_failure.h"
@@ -102,12 +102,26 @@ std::optional<Failure> MakeTarget(Invocation& invocation, const Conversion& task
   return std::nullopt;
 }
 
+// The bytes copied are counted for the progress line, which is drawn when due.
+class OutputProgress final : public copy::CopyProgress {
+ public:
+  explicit OutputProgress(InvocationOutput& output) : output_(output) {}
+  void Copied(int64_t bytes) override {
+    output_.BytesDone(bytes);
+    output_.DrawProgressWhenDue();
+  }
+
+ private:
+  InvocationOutput& output_;
+};
+
 // A failed write names the target; a failed read is the source's.
 std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSource& source,
                             StreamTarget& target, const std::string& targetShown, uint8_t* block) {
-  CopyShare copy{invocation.signals, invocation.output, invocation.overlap};
+  OutputProgress progress(invocation.output);
+  copy::CopyShare copy{invocation.signals, progress, invocation.overlap};
   try {
-    CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
+    copy::CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
   } catch (const FileError& error) {
     if (error.step != FileStep::Write) return Failure{ErrorText(error.errnoValue)};
     return TargetFailure(targetShown, error.errnoValue, error.step);

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <thread>
 
+#include "copy/converted_copy.h"
 #include "format/cipher.h"
-#include "zul/converted_copy.h"
 
 extern char** environ;
 
@@ -53,7 +53,7 @@ std::string Encrypted(const std::string& plain, uint8_t version, uint8_t method,
 
 const std::string& LargePlain() {
   static const std::string plain = [] {
-    std::string bytes(static_cast<size_t>(zul::kOverlapFrom) + (size_t{3} << 18) + 4321, '\0');
+    std::string bytes(static_cast<size_t>(copy::kOverlapFrom) + (size_t{3} << 18) + 4321, '\0');
     uint32_t state = 0x2545F491;
     for (char& byte : bytes) {
       state ^= state << 13;
