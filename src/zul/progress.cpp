@@ -57,7 +57,8 @@ std::string ProgressLine(const ProgressCount& count, double seconds) {
     // the files found, "1+" taking that of 2.
     return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s",
                                  "%s of %s files, %s of %s (%s%%), %s/s", FilesNoun(count), done,
-                                 found, bytes, ByteCount(static_cast<double>(*count.bytesInAll), mark),
+                                 found, bytes,
+                                 ByteCount(static_cast<double>(*count.bytesInAll), mark),
                                  std::to_string(percent), perSecond);
   }
   // TRANSLATORS: files done, files found, bytes done, bytes per second.
