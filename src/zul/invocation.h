@@ -17,6 +17,7 @@
 #include "platform/files/folders.h"
 #include "zul/claimed_names.h"
 #include "zul/invocation_output.h"
+#include "zul/linked_sources.h"
 #include "zul/mirror_times.h"
 #include "zul/options.h"
 
@@ -114,6 +115,8 @@ struct Invocation {
   // Targets found by a walk that exist, left without a line of their own.
   std::atomic<int64_t> existingLeft{0};
   copy::OverlapTurn overlap{};
+  // Sources with other names that --remove -f removed.
+  LinkedRemovals linkedRemovals{};
 };
 
 }  // namespace domavex::zul
