@@ -38,8 +38,12 @@
 //   DOMAVEX_FAULT_SKIP=N        the first N calls that WHEN names go by,
 //                               and the moment is the next one
 //   DOMAVEX_FAULT_DO=WHAT       "rename FROM TO", "symlink TEXT PATH"
-//                               (PATH replaced by a link) or "kill"
-//                               (SIGKILL, as a crash at that moment)
+//                               (PATH replaced by a link), "rewrite PATH
+//                               TEXT" (TEXT written over PATH's first
+//                               bytes in place, its times put back after,
+//                               as rsync --inplace -t does) or "kill"
+//                               (SIGKILL, as a crash at that moment);
+//                               several joined by " ; " are done in turn
 //   DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS=N  each read that takes a signal from
 //                               a signal descriptor waits N milliseconds
 //                               after it, so
@@ -56,6 +60,13 @@
 //   DOMAVEX_FAULT_NO_DESCRIPTOR_LINK=1  linking a file by its descriptor
 //                               (AT_EMPTY_PATH) fails with ENOENT, as on a
 //                               kernel that lets only root do so
+//   DOMAVEX_FAULT_SYNCFS_ERROR=1  every syncfs fails with EIO, as where a
+//                               write failed somewhere on the file system
+//   DOMAVEX_FAULT_FOLDER_SYNC_ERROR=PATH  fsync of the folder PATH fails
+//                               with EIO
+//   DOMAVEX_FAULT_FS_TYPE=HEX   statfs and fstatfs give this file system
+//                               type, as a FUSE mount (65735546) or a
+//                               network one would
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -64,6 +75,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -169,9 +181,25 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// What DOMAVEX_FAULT_DO says, through the C library's own calls.
-void Act() {
-  const auto what = Words(Setting("DOMAVEX_FAULT_DO") ? Setting("DOMAVEX_FAULT_DO") : "");
+// Another program's write in place that hides itself: the bytes change,
+// the size and the times are put back; only the change time tells.
+void Rewrite(const std::string& path, const std::string& text) {
+  // A clock tick later, so that the change time moves.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  static auto* realOpen = Next<int(const char*, int, ...)>("open");
+  static auto* realWrite = Next<ssize_t(int, const void*, size_t)>("write");
+  const int fd = realOpen(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat before {};
+  if (::fstat(fd, &before) == 0 && realWrite(fd, text.data(), text.size()) >= 0) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::futimens(fd, times);
+  }
+  ::close(fd);
+}
+
+// One action of DOMAVEX_FAULT_DO, through the C library's own calls.
+void ActOnce(const std::vector<std::string>& what) {
   if (what.size() == 1 && what[0] == "kill") ::raise(SIGKILL);
   if (what.size() == 3 && what[0] == "rename") {
     static auto* real = Next<int(const char*, const char*)>("rename");
@@ -182,6 +210,21 @@ void Act() {
     realUnlink(what[2].c_str());
     ::symlink(what[1].c_str(), what[2].c_str());
   }
+  if (what.size() == 3 && what[0] == "rewrite") Rewrite(what[1], what[2]);
+}
+
+// What DOMAVEX_FAULT_DO says, each action in turn.
+void Act() {
+  std::vector<std::string> action;
+  for (std::string& word : Words(Setting("DOMAVEX_FAULT_DO") ? Setting("DOMAVEX_FAULT_DO") : "")) {
+    if (word != ";") {
+      action.push_back(std::move(word));
+      continue;
+    }
+    ActOnce(action);
+    action.clear();
+  }
+  ActOnce(action);
 }
 
 // Acts once, at the first call of the kind named on the path named.
@@ -268,6 +311,20 @@ ssize_t ReadOfSource(int fd, Read read) {
   return got;
 }
 
+bool FolderSyncFails(int fd) {
+  const char* folder = Setting("DOMAVEX_FAULT_FOLDER_SYNC_ERROR");
+  return folder != nullptr && NameOf(fd) == folder;
+}
+
+// The file system type DOMAVEX_FAULT_FS_TYPE names in place of the real
+// one.
+template <typename Info>
+void TakeType(Info* info) {
+  if (const char* type = Setting("DOMAVEX_FAULT_FS_TYPE")) {
+    info->f_type = static_cast<decltype(info->f_type)>(std::strtoll(type, nullptr, 16));
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -331,7 +388,7 @@ int fsync(int fd) {
   Log("fsync " + NameOf(fd));
   static auto* real = Next<int(int)>("fsync");
   const int result = real(fd);
-  return SyncFails(fd) ? Refuse(EIO) : result;
+  return SyncFails(fd) || FolderSyncFails(fd) ? Refuse(EIO) : result;
 }
 
 int syncfs(int fd) {
@@ -339,7 +396,22 @@ int syncfs(int fd) {
   Log("syncfs " + NameOf(fd));
   static auto* real = Next<int(int)>("syncfs");
   const int result = real(fd);
+  if (Setting("DOMAVEX_FAULT_SYNCFS_ERROR") != nullptr) return Refuse(EIO);
   return SyncFails(-1) ? Refuse(EIO) : result;
+}
+
+int fstatfs(int fd, struct statfs* info) {
+  static auto* real = Next<int(int, struct statfs*)>("fstatfs");
+  const int result = real(fd, info);
+  if (result == 0) TakeType(info);
+  return result;
+}
+
+int fstatfs64(int fd, struct statfs64* info) {
+  static auto* real = Next<int(int, struct statfs64*)>("fstatfs64");
+  const int result = real(fd, info);
+  if (result == 0) TakeType(info);
+  return result;
 }
 
 int sync_file_range(int fd, off64_t from, off64_t count, unsigned flags) {

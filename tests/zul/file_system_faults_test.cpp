@@ -283,6 +283,21 @@ TEST_P(ZulFaults, ASmallFileLeavesNothingWhenItFailsAndKeepsWhatAppeared) {
   }
 }
 
+// A folder whose sync fails fails every target put in it: each source
+// stays.
+TEST_P(ZulFaults, AFolderThatCannotBeSyncedKeepsTheSourceOfEachOfItsTargets) {
+  fs::create_directories(folder.Path("t"));
+  for (const char* name : {"a", "b"}) WriteWhole(folder.Path("t") / name, name);
+  const ZulResult result = Run({"encrypt", "-r", "-j", "1", "--remove", "t"},
+                               {{"DOMAVEX_FAULT_FOLDER_SYNC_ERROR", InFolder("t")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "zul: t/a: cannot write t/a.zul: Input/output error\n"
+            "zul: t/b: cannot write t/b.zul: Input/output error\n");
+  EXPECT_EQ(ReadWhole(folder.Path("t/a")), "a");
+  EXPECT_EQ(ReadWhole(folder.Path("t/b")), "b");
+}
+
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, ZulFaults, ::testing::Values(false, true),
                          [](const auto& named) { return named.param ? "Named" : "Unnamed"; });
 

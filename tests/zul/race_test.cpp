@@ -98,6 +98,36 @@ TEST_F(ZulRaces, AWriteInPlaceWhileTheSourceIsReadKeepsIt) {
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"quelle"}));
 }
 
+// rsync --inplace -t after the read and before the removal: the same
+// size and times, new bytes; only the change time tells. The source stays.
+TEST_F(ZulRaces, AWriteInPlaceThatPutsTheTimesBackKeepsTheSource) {
+  WriteWhole(folder.Path("quelle"), "alte Fassung");
+  const ZulResult result = Run({"encrypt", "--remove", "quelle"},
+                               {{"DOMAVEX_FAULT_BEFORE", "onto " + Real("quelle.zul")},
+                                {"DOMAVEX_FAULT_DO", "rewrite " + Real("quelle") + " neue"}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: quelle: converted, but not removed: it changed after it was read\n");
+  EXPECT_EQ(ReadWhole(folder.Path("quelle")), "neue Fassung");
+  EXPECT_EQ(ReadWhole(folder.Path("quelle.zul")), Encrypted("alte Fassung"));
+}
+
+// The link at the target's name is swapped, between the look and the
+// open, from one to /dev/null for one to another file: that file is not
+// the target that was looked at, and is left as it is.
+TEST_F(ZulRaces, ATargetLinkSwappedBeforeTheOpenLeavesTheOtherFile) {
+  WriteWhole(folder.Path("c"), "Inhalt");
+  WriteWhole(folder.Path("fremd"), "fremde Datei");
+  fs::create_symlink("/dev/null", folder.Path("aus"));
+  const ZulResult result =
+      Run({"encrypt", "-o", "aus", "c"},
+          {{"DOMAVEX_FAULT_BEFORE", "open " + Real("aus")},
+           {"DOMAVEX_FAULT_DO", "symlink " + Real("fremd") + " " + Real("aus")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: c: aus changed while it was opened\n");
+  EXPECT_EQ(ReadWhole(folder.Path("fremd")), "fremde Datei");
+  EXPECT_EQ(fs::read_symlink(folder.Path("aus")), Real("fremd"));
+}
+
 // A link to an open descriptor stands for someone's open file: written
 // through, as cp does, and never replaced; with --remove it is no target
 // of the source's own, so the source stays. A link to nothing is neither
@@ -471,15 +501,33 @@ TEST_F(ZulRaces, ATooLongNameInANewMirrorIsRefusedBeforeTheConversion) {
 }
 
 // A file that was made in this run is not converted again, by whatever
-// name it is reached.
+// name it is reached: also once it waited in a batch with --remove and was
+// put in place there (a descriptor limit that leaves room for a batch of
+// one file).
 TEST_F(ZulRaces, AFileMadeInTheRunIsNotConvertedAgainThroughALink) {
-  WriteWhole(folder.Path("a.zul.zul"), test::Encrypted(Encrypted("innen"), 2, 0, 1, 1));
-  fs::create_symlink("a.zul", folder.Path("l.zul"));
-  const ZulResult result = Run({"decrypt", "-f", "-j", "1", "a.zul.zul", "l.zul"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "zul: l.zul: it was made in this run from a.zul.zul: not converted again\n");
-  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul", "a.zul.zul", "l.zul"}));
+  struct Case {
+    const char* what;
+    const char* option;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"-f", "-f", {"a.zul", "a.zul.zul", "l.zul"}},
+      {"--remove, a batch of one", "--remove", {"a.zul", "l.zul"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : NamesIn(folder.Path())) fs::remove(folder.Path(name));
+    WriteWhole(folder.Path("a.zul.zul"), test::Encrypted(Encrypted("innen"), 2, 0, 1, 1));
+    fs::create_symlink("a.zul", folder.Path("l.zul"));
+    ZulRun run{{"decrypt", c.option, "-j", "1", "a.zul.zul", "l.zul"}, std::nullopt};
+    run.openFiles = 28;
+    const ZulResult result = RunZul(folder.Path(), run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "zul: l.zul: it was made in this run from a.zul.zul: not converted again\n");
+    EXPECT_EQ(NamesIn(folder.Path()), c.left);
+    EXPECT_EQ(ReadWhole(folder.Path("a.zul")), Encrypted("innen"));
+  }
 }
 
 // Once a folder's files are done, the walk of the last FILE forgets what
