@@ -18,6 +18,11 @@ int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
 
 uint64_t DeviceOf(const WaitingFile& file) { return file.target->Made().identity.device; }
 
+// The target's folder, as a name in the folder DescriptorOf gives.
+std::string TargetFolderName(const Conversion& task) {
+  return task.targetFolder ? "." : FolderOf(task.targetName);
+}
+
 bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& name, int folder,
                 const std::optional<FileIdentity>& otherIdentity, const std::string& otherName,
                 int otherFolder) {
@@ -147,12 +152,31 @@ void DurableBatch::SyncFileSystem(size_t first) {
   for (size_t i = first; i < entries_.size(); ++i) {
     if (Going(entries_[i]) && DeviceOf(*entries_[i].file) == device) on.push_back(&entries_[i]);
   }
-  if (on.size() > 1 && on.front()->file->target->SyncFileSystem() == 0) return;
+  if (on.size() > 1) {
+    const Conversion& task = on.front()->file->task;
+    const StreamTarget& target = *on.front()->file->target;
+    if (SyncShared(device, DescriptorOf(task.targetFolder), TargetFolderName(task),
+                   [&] { return target.SyncFileSystem(); })) {
+      return;
+    }
+  }
   for (Entry* entry : on) {
     if (const int error = entry->file->target->Sync()) {
       entry->failure = TargetFailure(entry->file->task.targetShown, error, FileStep::Write);
     }
   }
+}
+
+// Where the file system's shared sync reaches the disk and has not
+// failed: true once it is done. A failure is remembered, and the files
+// are synced one by one instead.
+template <typename Sync>
+bool DurableBatch::SyncShared(uint64_t device, int folder, const std::string& name, Sync sync) {
+  const auto reaches = [&] { return SharedSyncReachesDisk(folder, name.c_str()); };
+  if (!invocation_.syncs.Worth(device, reaches)) return false;
+  if (sync() == 0) return true;
+  invocation_.syncs.Failed(device);
+  return false;
 }
 
 // Each under its name; what appeared there meanwhile is kept unless -f.
@@ -190,7 +214,7 @@ void DurableBatch::SyncTargetFolders() {
     const Conversion& task = entry.file->task;
     FolderSync folder{
         task.targetFolder ? std::optional(task.targetFolder->Status().identity) : std::nullopt,
-        task.targetFolder ? "." : FolderOf(task.targetName),
+        TargetFolderName(task),
         DescriptorOf(task.targetFolder),
         DeviceOf(*entry.file),
         entry.file->target.get(),
@@ -245,7 +269,9 @@ void DurableBatch::SyncSourceFolders() {
 
 // A target's folder goes through the target (which is open, and may be in
 // a folder open as a place only); a source's through the folder itself, or
-// where that cannot be opened, by a sync of every file system.
+// where that cannot be opened, by a sync of every file system. The shared
+// sync needs a descriptor on the file system: the target, or a walked
+// folder.
 template <typename Failed>
 void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) {
   std::vector<uint64_t> synced;
@@ -253,12 +279,16 @@ void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) 
     const auto onIt = std::count_if(folders.begin(), folders.end(), [&](const FolderSync& other) {
       return other.device == folder.device;
     });
-    if (onIt < 2 || std::find(synced.begin(), synced.end(), folder.device) != synced.end()) {
+    if (onIt < 2 || std::find(synced.begin(), synced.end(), folder.device) != synced.end() ||
+        (folder.target == nullptr && folder.folder == kWorkingFolder)) {
       continue;
     }
-    const int error = folder.target != nullptr ? folder.target->SyncFileSystem()
-                                               : SyncFileSystemOf(folder.folder);
-    if (error == 0) synced.push_back(folder.device);
+    if (SyncShared(folder.device, folder.folder, folder.name, [&] {
+          return folder.target != nullptr ? folder.target->SyncFileSystem()
+                                          : SyncFileSystemOf(folder.folder);
+        })) {
+      synced.push_back(folder.device);
+    }
   }
   for (const FolderSync& folder : folders) {
     if (std::find(synced.begin(), synced.end(), folder.device) != synced.end()) continue;

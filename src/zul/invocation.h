@@ -20,6 +20,7 @@
 #include "zul/linked_sources.h"
 #include "zul/mirror_times.h"
 #include "zul/options.h"
+#include "zul/shared_syncs.h"
 
 namespace domavex::zul {
 
@@ -117,6 +118,7 @@ struct Invocation {
   copy::OverlapTurn overlap{};
   // Sources with other names that --remove -f removed.
   LinkedRemovals linkedRemovals{};
+  SharedSyncs syncs{};
 };
 
 }  // namespace domavex::zul

@@ -283,6 +283,62 @@ TEST_P(ZulFaults, ASmallFileLeavesNothingWhenItFailsAndKeepsWhatAppeared) {
   }
 }
 
+// Where the shared sync of a file system is no use (it failed, or the
+// file system is one that does not pass it on to its disk, as FUSE), each
+// target reaches the disk by its own sync before it takes its name, each
+// folder's new entry by its folder's before a source goes, and the
+// removal by its folder's sync after it. A failed shared sync is not
+// tried again.
+TEST_P(ZulFaults, WithoutTheSharedSyncEachFileAndFolderIsSyncedBeforeItsSourceGoes) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> faults;
+    size_t sharedSyncs;
+  };
+  const Case cases[] = {
+      {"the shared sync fails", {{"DOMAVEX_FAULT_SYNCFS_ERROR", "1"}}, 1},
+      {"a FUSE file system", {{"DOMAVEX_FAULT_FS_TYPE", "65735546"}}, 0},
+  };
+  const std::vector<std::string> sources = {"t/a/x", "t/a/y", "t/b/z"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.Path("t"));
+    fs::remove(log);
+    fs::create_directories(folder.Path("t/a"));
+    fs::create_directories(folder.Path("t/b"));
+    for (const auto& source : sources) WriteWhole(folder.Path(source), source);
+    auto faults = c.faults;
+    faults["DOMAVEX_FAULT_LOG"] = log;
+    const ZulResult result = Run({"encrypt", "-r", "-j", "1", "--remove", "t"}, faults);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto calls = Log();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& call) { return call.starts_with("syncfs "); }),
+              c.sharedSyncs);
+    const std::string temporary = Named() ? ".zul-" : "#";
+    for (const auto& source : sources) {
+      SCOPED_TRACE(source);
+      const std::string within = fs::path(source).parent_path().string();
+      const size_t goes = Find(calls, "rename " + InFolder(source) + " ");
+      ASSERT_LT(goes, calls.size()) << "moved aside to be removed";
+      const auto before = std::vector<std::string>(calls.begin(), calls.begin() + goes);
+      const auto after = std::vector<std::string>(calls.begin() + goes, calls.end());
+      EXPECT_LT(Find(before, "fsync " + InFolder(within + "/" + temporary)), before.size())
+          << "a target synced";
+      const size_t placed = Find(before, (Named() ? "rename " : "link /proc/self/fd/"));
+      EXPECT_LT(placed, before.size()) << "a target placed";
+      EXPECT_LT(std::find(before.begin() + static_cast<long>(placed), before.end(),
+                          "fsync " + InFolder(within)),
+                before.end())
+          << "its folder synced after that";
+      EXPECT_NE(std::find(after.begin(), after.end(), "fsync " + InFolder(within)), after.end())
+          << "the removal synced";
+      EXPECT_FALSE(fs::exists(folder.Path(source)));
+      EXPECT_EQ(ReadWhole(folder.Path(source + ".zul")), Encrypted(source, 2, 0, 1, 1));
+    }
+  }
+}
+
 // A folder whose sync fails fails every target put in it: each source
 // stays.
 TEST_P(ZulFaults, AFolderThatCannotBeSyncedKeepsTheSourceOfEachOfItsTargets) {

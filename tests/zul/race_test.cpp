@@ -34,6 +34,47 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
+// The tree of the kill tests: six files of their own sizes, each with an
+// old target beside it when one is replaced.
+constexpr int kBatchFiles = 6;
+std::string BatchPlain(int i) { return "Inhalt " + std::string(static_cast<size_t>(i) + 1, 'x'); }
+
+void MakeBatchTree(const fs::path& tree, bool replacing) {
+  fs::remove_all(tree);
+  fs::create_directory(tree);
+  for (int i = 0; i < kBatchFiles; ++i) {
+    const fs::path name = tree / ("f" + std::to_string(i));
+    WriteWhole(name, BatchPlain(i));
+    if (replacing) WriteWhole(name.string() + ".zul", "alt");
+  }
+}
+
+// Each source is there as it was, or its target is complete; a replaced
+// target is the old one or the complete new one. Gives how many sources
+// and complete targets there are.
+std::pair<int, int> ExpectEachSourceOrItsTarget(const fs::path& tree, bool replacing) {
+  int sources = 0;
+  int targets = 0;
+  for (int i = 0; i < kBatchFiles; ++i) {
+    const fs::path source = tree / ("f" + std::to_string(i));
+    const fs::path target = tree / ("f" + std::to_string(i) + ".zul");
+    const bool sourceThere = fs::exists(source);
+    if (sourceThere) {
+      EXPECT_EQ(ReadWhole(source), BatchPlain(i)) << i;
+      ++sources;
+    }
+    if (fs::exists(target)) {
+      const std::string bytes = ReadWhole(target);
+      if (bytes == Encrypted(BatchPlain(i))) ++targets;
+      EXPECT_TRUE(bytes == Encrypted(BatchPlain(i)) || (replacing && bytes == "alt"))
+          << i << ": neither the old target nor the complete new one";
+    }
+    EXPECT_TRUE(sourceThere || ReadWhole(target) == Encrypted(BatchPlain(i)))
+        << i << ": gone without its complete target";
+  }
+  return {sources, targets};
+}
+
 class ZulRaces : public ::testing::Test {
  protected:
   // The path the fault library sees for name: from the root, links
@@ -264,17 +305,9 @@ TEST_F(ZulRaces, AKillAtAnyStepOfABatchLeavesEachSourceOrItsCompleteTarget) {
       {"a replacement's rename, named temporary files", "change " + Real("t/.zul-*"), 2, true, 6, 2,
        named},
   };
-  constexpr int kFiles = 6;
-  const auto plain = [](int i) { return "Inhalt " + std::string(static_cast<size_t>(i) + 1, 'x'); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(folder.Path("t"));
-    fs::create_directory(folder.Path("t"));
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string name = "t/f" + std::to_string(i);
-      WriteWhole(folder.Path(name), plain(i));
-      if (c.replacing) WriteWhole(folder.Path(name + ".zul"), "alt");
-    }
+    MakeBatchTree(folder.Path("t"), c.replacing);
     std::map<std::string, std::string> faults = c.more;
     faults["DOMAVEX_FAULT_BEFORE"] = c.moment;
     faults["DOMAVEX_FAULT_SKIP"] = std::to_string(c.skip);
@@ -282,28 +315,33 @@ TEST_F(ZulRaces, AKillAtAnyStepOfABatchLeavesEachSourceOrItsCompleteTarget) {
     const ZulResult killed =
         Run({"encrypt", "-r", "-j", c.jobs, c.replacing ? "-f" : "--remove", "t"}, faults);
     ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
-    int sources = 0;
-    int targets = 0;
-    for (int i = 0; i < kFiles; ++i) {
-      const fs::path source = folder.Path("t/f" + std::to_string(i));
-      const fs::path target = folder.Path("t/f" + std::to_string(i) + ".zul");
-      const bool sourceThere = fs::exists(source);
-      if (sourceThere) {
-        EXPECT_EQ(ReadWhole(source), plain(i)) << i;
-        ++sources;
-      }
-      if (fs::exists(target)) {
-        const std::string bytes = ReadWhole(target);
-        if (bytes == Encrypted(plain(i))) ++targets;
-        EXPECT_TRUE(bytes == Encrypted(plain(i)) || (c.replacing && bytes == "alt"))
-            << i << ": neither the old target nor the complete new one";
-      }
-      EXPECT_TRUE(sourceThere || ReadWhole(target) == Encrypted(plain(i)))
-          << i << ": gone without its complete target";
-    }
+    const auto [sources, targets] = ExpectEachSourceOrItsTarget(folder.Path("t"), c.replacing);
     if (c.sources >= 0) {
       EXPECT_EQ(sources, c.sources);
       EXPECT_EQ(targets, c.targets);
+    }
+  }
+}
+
+// On a file system whose shared sync does not reach its disk (FUSE), every
+// file and folder is synced by its own: killed at each of those syncs, and
+// at each rename, link and removal in turn, until a run gets through.
+TEST_F(ZulRaces, AKillAtEachStepWithoutTheSharedSyncLeavesEachSourceOrItsCompleteTarget) {
+  for (const char* kind : {"sync *", "change *"}) {
+    for (int skip = 0;; ++skip) {
+      SCOPED_TRACE(std::string(kind) + ", skipping " + std::to_string(skip));
+      MakeBatchTree(folder.Path("t"), false);
+      const ZulResult run = Run({"encrypt", "-r", "-j", "1", "--remove", "t"},
+                                {{"DOMAVEX_FAULT_FS_TYPE", "65735546"},
+                                 {"DOMAVEX_FAULT_BEFORE", kind},
+                                 {"DOMAVEX_FAULT_SKIP", std::to_string(skip)},
+                                 {"DOMAVEX_FAULT_DO", "kill"}});
+      ExpectEachSourceOrItsTarget(folder.Path("t"), false);
+      if (run.status != 128 + SIGKILL) {
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_GT(skip, kBatchFiles) << "a step of each file, and of the folder";
+        break;
+      }
     }
   }
 }
@@ -503,30 +541,39 @@ TEST_F(ZulRaces, ATooLongNameInANewMirrorIsRefusedBeforeTheConversion) {
 // A file that was made in this run is not converted again, by whatever
 // name it is reached: also once it waited in a batch with --remove and was
 // put in place there (a descriptor limit that leaves room for a batch of
-// one file).
+// one file). --remove takes no named link, so there the file is moved to
+// the next source's name just before that is opened.
 TEST_F(ZulRaces, AFileMadeInTheRunIsNotConvertedAgainThroughALink) {
   struct Case {
     const char* what;
     const char* option;
+    const char* second;  // the name the made file is reached by
+    std::map<std::string, std::string> faults;
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"-f", "-f", {"a.zul", "a.zul.zul", "l.zul"}},
-      {"--remove, a batch of one", "--remove", {"a.zul", "l.zul"}},
+      {"-f, a link", "-f", "l.zul", {}, {"a.zul", "a.zul.zul", "l.zul"}},
+      {"--remove, a batch of one",
+       "--remove",
+       "b.zul",
+       {{"DOMAVEX_FAULT_BEFORE", "open " + Real("b.zul")},
+        {"DOMAVEX_FAULT_DO", "rename " + Real("a.zul") + " " + Real("b.zul")}},
+       {"b.zul"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& name : NamesIn(folder.Path())) fs::remove(folder.Path(name));
     WriteWhole(folder.Path("a.zul.zul"), test::Encrypted(Encrypted("innen"), 2, 0, 1, 1));
-    fs::create_symlink("a.zul", folder.Path("l.zul"));
-    ZulRun run{{"decrypt", c.option, "-j", "1", "a.zul.zul", "l.zul"}, std::nullopt};
+    if (c.faults.empty()) fs::create_symlink("a.zul", folder.Path("l.zul"));
+    ZulRun run{{"decrypt", c.option, "-j", "1", "a.zul.zul", c.second}, std::nullopt};
+    run.environment = WithFaults(c.faults);
     run.openFiles = 28;
     const ZulResult result = RunZul(folder.Path(), run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "zul: l.zul: it was made in this run from a.zul.zul: not converted again\n");
+    EXPECT_EQ(result.err, "zul: " + std::string(c.second) +
+                              ": it was made in this run from a.zul.zul: not converted again\n");
     EXPECT_EQ(NamesIn(folder.Path()), c.left);
-    EXPECT_EQ(ReadWhole(folder.Path("a.zul")), Encrypted("innen"));
+    EXPECT_EQ(ReadWhole(folder.Path(c.left.front())), Encrypted("innen"));
   }
 }
 
