@@ -67,6 +67,11 @@
 //   DOMAVEX_FAULT_FS_TYPE=HEX   statfs and fstatfs give this file system
 //                               type, as a FUSE mount (65735546) or a
 //                               network one would
+//   DOMAVEX_FAULT_NO_LINKS=1    as on FAT through FUSE: renameat2 with a
+//                               flag fails with EINVAL, a hard link with
+//                               EPERM, and there are no unnamed files
+//   DOMAVEX_FAULT_NO_REPLACE=1  a rename onto an existing name fails with
+//                               EPERM, as an SFTP server's does
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -136,7 +141,8 @@ void Log(const std::string& line) {
 }
 
 bool TmpfileRefused(int flags) {
-  return (flags & O_TMPFILE) == O_TMPFILE && Setting("DOMAVEX_FAULT_NO_TMPFILE") != nullptr;
+  return (flags & O_TMPFILE) == O_TMPFILE && (Setting("DOMAVEX_FAULT_NO_TMPFILE") != nullptr ||
+                                              Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr);
 }
 
 mode_t ModeArgument(int flags, va_list arguments) {
@@ -327,6 +333,13 @@ void TakeType(Info* info) {
   }
 }
 
+// A rename onto a name that has a file, where the file system refuses it.
+bool ReplaceRefused(int folder, const char* path) {
+  struct stat st {};
+  return Setting("DOMAVEX_FAULT_NO_REPLACE") != nullptr &&
+         ::fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -437,6 +450,7 @@ int fremovexattr(int fd, const char* name) {
 int rename(const char* from, const char* to) {
   Before("change", AT_FDCWD, from);
   Before("onto", AT_FDCWD, to);
+  if (ReplaceRefused(AT_FDCWD, to)) return Refuse(EPERM);
   Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("rename");
   return real(from, to);
@@ -445,6 +459,7 @@ int rename(const char* from, const char* to) {
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   Before("change", fromFolder, from);
   Before("onto", toFolder, to);
+  if (ReplaceRefused(toFolder, to)) return Refuse(EPERM);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*)>("renameat");
   return real(fromFolder, from, toFolder, to);
@@ -453,12 +468,15 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
   Before("change", fromFolder, from);
   Before("onto", toFolder, to);
+  if (flags != 0 && Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EINVAL);
+  if (flags == 0 && ReplaceRefused(toFolder, to)) return Refuse(EPERM);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromFolder, from, toFolder, to, flags);
 }
 
 int link(const char* from, const char* to) {
+  if (Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EPERM);
   Before("change", AT_FDCWD, from);
   Before("onto", AT_FDCWD, to);
   Log("link " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
@@ -469,6 +487,7 @@ int link(const char* from, const char* to) {
 // A file linked by its descriptor is named as the way through /proc names
 // it, whichever way it goes.
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  if (Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EPERM);
   const bool byDescriptor = (flags & AT_EMPTY_PATH) != 0 && *from == '\0';
   if (byDescriptor && Setting("DOMAVEX_FAULT_NO_DESCRIPTOR_LINK") != nullptr) return Refuse(ENOENT);
   const std::string source =

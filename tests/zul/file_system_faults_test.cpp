@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "zul_runner.h"
 
@@ -335,6 +336,72 @@ TEST_P(ZulFaults, WithoutTheSharedSyncEachFileAndFolderIsSyncedBeforeItsSourceGo
           << "the removal synced";
       EXPECT_FALSE(fs::exists(folder.Path(source)));
       EXPECT_EQ(ReadWhole(folder.Path(source + ".zul")), Encrypted(source, 2, 0, 1, 1));
+    }
+  }
+}
+
+// Where there are neither hard links nor a rename that refuses an existing
+// name (FAT through FUSE), and where a rename onto one is refused too (an
+// SFTP server): a target still takes its name complete, an existing one
+// is kept without -f, also one that appears while the target is placed,
+// and replaced with it.
+TEST_P(ZulFaults, WithoutHardLinksATargetTakesItsNameAndReplacesOnlyWithForce) {
+  if (!Named()) GTEST_SKIP() << "a file system without hard links has no unnamed files";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> existing;  // at a.txt.zul before the run
+    std::map<std::string, std::string> faults;
+    int status;
+    std::string err;
+    std::string target;  // what a.txt.zul then holds
+  };
+  const std::string made = Encrypted("Inhalt", 2, 0, 1, 1);
+  const std::map<std::string, std::string> neither = {{"DOMAVEX_FAULT_NO_LINKS", "1"}};
+  const auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(neither.begin(), neither.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"a new target", {"encrypt", "a.txt"}, {}, neither, 0, "", made},
+      {"an existing one, kept",
+       {"encrypt", "a.txt"},
+       kOld,
+       neither,
+       1,
+       "zul: a.txt: a.txt.zul exists (-f replaces it)\n",
+       kOld},
+      {"one that appears meanwhile, kept",
+       {"encrypt", "--remove", "a.txt"},
+       {},
+       with({{"DOMAVEX_FAULT_BEFORE", "onto " + InFolder("a.txt.zul")},
+             {"DOMAVEX_FAULT_DO", "rename " + InFolder("anders") + " " + InFolder("a.txt.zul")}}),
+       1,
+       "zul: a.txt: a.txt.zul appeared during the conversion (-f replaces it)\n",
+       kOld},
+      {"an existing one, replaced with -f", {"encrypt", "-f", "a.txt"}, kOld, neither, 0, "", made},
+      {"replaced where no rename replaces",
+       {"encrypt", "-f", "--remove", "a.txt"},
+       kOld,
+       with({{"DOMAVEX_FAULT_NO_REPLACE", "1"}}),
+       0,
+       "",
+       made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : NamesIn(folder.Path())) fs::remove(folder.Path(name));
+    WriteWhole(folder.Path("a.txt"), "Inhalt");
+    WriteWhole(folder.Path("anders"), kOld);
+    if (c.existing) WriteWhole(folder.Path("a.txt.zul"), *c.existing);
+    const ZulResult result = Run(c.args, c.faults);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), c.target);
+    const bool removed = c.status == 0 && std::ranges::count(c.args, "--remove") > 0;
+    EXPECT_EQ(fs::exists(folder.Path("a.txt")), !removed);
+    for (const auto& name : NamesIn(folder.Path())) {
+      EXPECT_FALSE(name.starts_with(".zul-")) << "a temporary file left: " << name;
     }
   }
 }

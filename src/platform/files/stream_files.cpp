@@ -44,6 +44,18 @@ bool IsPipeAt(int folder, const std::string& name) {
   return status && status->kind == FileKind::Pipe;
 }
 
+// Sets the mode. A file system that keeps no modes (FAT through FUSE)
+// refuses the call: that does, while its fixed mode lets no one else in
+// beyond what mode would.
+int SetMode(int fd, uint32_t mode) {
+  if (::fchmod(fd, mode) == 0) return 0;
+  const int refusal = errno;
+  if (refusal != ENOSYS && refusal != EOPNOTSUPP) return refusal;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_mode & ~mode & 077) != 0) return refusal;
+  return 0;
+}
+
 }  // namespace
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
@@ -200,7 +212,7 @@ void StreamTarget::TakeOwnerOf(const FileStatus& source) {
   // The group bits beyond what everyone may were meant for source's group.
   const uint32_t groupOnly = 070 & ~((made_.mode & 07) << 3);
   if ((made_.mode & groupOnly) == 0) return;
-  if (::fchmod(fd, made_.mode & ~groupOnly) != 0) Fail(errno, FileStep::Create);
+  if (const int failure = SetMode(fd, made_.mode & ~groupOnly)) Fail(failure, FileStep::Create);
 }
 
 void StreamTarget::TakeTimesOf(const FileStatus& source) {
@@ -214,7 +226,7 @@ void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
     // cannot be kept either, the group bits were meant for another group.
     if (::fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) mode &= ~uint32_t{070};
   }
-  if (::fchmod(fd, mode) != 0) Fail(errno, FileStep::Create);
+  if (const int failure = SetMode(fd, mode)) Fail(failure, FileStep::Create);
 }
 
 void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList) {

@@ -40,15 +40,28 @@ int TakeTemporaryName(std::string& taken, Take take) {
   }
 }
 
+// Whether a call failed because the file system lacks it (FUSE passes a
+// server's refusal on as it is), not for the names it was given.
+bool Unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // Renames without replacing: a file that appeared at the name meanwhile is
-// kept.
+// kept. Where the file system has neither the flag nor hard links (FAT,
+// some FUSE servers), a look at the name stands in for both: only a file
+// that another program puts there between the look and the rename is
+// replaced (doc/reliability.md).
 int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
   if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a hard link refuses an existing name too.
-  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(folder, from.c_str(), 0);
-  return 0;
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+    ::unlinkat(folder, from.c_str(), 0);
+    return 0;
+  }
+  if (!Unsupported(errno)) return errno;
+  if (StatusAt(folder, to, false)) return EEXIST;
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 // Renames to a temporary name, which no other file has: where the file
@@ -59,6 +72,33 @@ int RenameAside(int folder, const std::string& from, const std::string& temporar
   if (errno != EINVAL && errno != ENOSYS) return errno;
   if (StatusAt(folder, temporary, false)) return EEXIST;
   return ::renameat(folder, from.c_str(), folder, temporary.c_str()) == 0 ? 0 : errno;
+}
+
+// The folder part of a name, with its slash ("" for a bare name): where
+// a temporary name beside it goes.
+std::string FolderPart(const std::string& name) { return name.substr(0, name.rfind('/') + 1); }
+
+// Renames onto an existing name. Where the file system refuses that (FAT
+// through FUSE, an SFTP server), the old file is moved aside first and
+// removed only once the new one has the name: a crash between the two
+// leaves it under a temporary name, never a partial file under the name.
+int RenameReplacing(int folder, const std::string& from, const std::string& to) {
+  if (::renameat(folder, from.c_str(), folder, to.c_str()) == 0) return 0;
+  const int refusal = errno;
+  if (!Unsupported(refusal) && refusal != EEXIST) return refusal;
+  std::string aside;
+  const int failure = TakeTemporaryName(aside, [&](const std::string& free) {
+    return RenameAside(folder, to, FolderPart(to) + free);
+  });
+  if (failure != 0) return failure == ENOENT ? refusal : failure;
+  aside = FolderPart(to) + aside;
+  if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) {
+    const int placing = errno;
+    RenameNoReplace(folder, aside, to);
+    return placing;
+  }
+  ::unlinkat(folder, aside.c_str(), 0);
+  return 0;
 }
 
 bool IsDigits(std::string_view text) {
@@ -112,9 +152,8 @@ void StreamTarget::PutInPlace(const std::string& name, bool replace) {
     unnamed_ = false;
   }
   if (!temporary_.empty()) {
-    const int failure =
-        replace ? (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) == 0 ? 0 : errno)
-                : RenameNoReplace(folder_, temporary_, name);
+    const int failure = replace ? RenameReplacing(folder_, temporary_, name)
+                                : RenameNoReplace(folder_, temporary_, name);
     if (failure != 0) Fail(failure, FileStep::Create);
     temporary_.clear();
   }
@@ -128,7 +167,7 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
   if (!SameState(read, *now)) return {Removal::Changed};
   // The temporary name lies in the folder that name does, which may be a
   // path's.
-  const std::string above = name.substr(0, name.rfind('/') + 1);
+  const std::string above = FolderPart(name);
   std::string temporary;
   int failure = TakeTemporaryName(
       temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
