@@ -6,6 +6,7 @@
 #include "platform/messages/messages.h"
 #include "zul/error_line.h"
 #include "zul/name_quoting.h"
+#include "zul/target_decision.h"
 #include "zul/target_failure.h"
 #include "zul/target_names.h"
 
@@ -184,6 +185,9 @@ void DurableBatch::PlaceTargets() {
   for (Entry& entry : entries_) {
     if (!Going(entry)) continue;
     WaitingFile& file = *entry.file;
+    if (invocation_.options.force) {
+      if ((entry.failure = ReplacesMadeFile(invocation_, file.task))) continue;
+    }
     try {
       file.target->PutInPlace(file.task.targetName, invocation_.options.force);
       entry.placed = true;

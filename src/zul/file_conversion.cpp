@@ -14,6 +14,7 @@
 #include "zul/linked_sources.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
+#include "zul/target_decision.h"
 #include "zul/target_failure.h"
 #include "zul/target_mode.h"
 #include "zul/target_names.h"
@@ -141,6 +142,9 @@ std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSour
 // meanwhile, unless -f allows it; a file written where it is is closed.
 std::optional<Failure> PutInPlace(Invocation& invocation, const Conversion& task,
                                   StreamTarget& target) {
+  if (invocation.options.force) {
+    if (auto made = ReplacesMadeFile(invocation, task)) return made;
+  }
   try {
     target.Finish(task.targetName, invocation.options.force);
   } catch (const FileError& error) {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch_tree.h"
 #include "zul_runner.h"
 
 namespace domavex::test {
@@ -32,47 +33,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// The tree of the kill tests: six files of their own sizes, each with an
-// old target beside it when one is replaced.
-constexpr int kBatchFiles = 6;
-std::string BatchPlain(int i) { return "Inhalt " + std::string(static_cast<size_t>(i) + 1, 'x'); }
-
-void MakeBatchTree(const fs::path& tree, bool replacing) {
-  fs::remove_all(tree);
-  fs::create_directory(tree);
-  for (int i = 0; i < kBatchFiles; ++i) {
-    const fs::path name = tree / ("f" + std::to_string(i));
-    WriteWhole(name, BatchPlain(i));
-    if (replacing) WriteWhole(name.string() + ".zul", "alt");
-  }
-}
-
-// Each source is there as it was, or its target is complete; a replaced
-// target is the old one or the complete new one. Gives how many sources
-// and complete targets there are.
-std::pair<int, int> ExpectEachSourceOrItsTarget(const fs::path& tree, bool replacing) {
-  int sources = 0;
-  int targets = 0;
-  for (int i = 0; i < kBatchFiles; ++i) {
-    const fs::path source = tree / ("f" + std::to_string(i));
-    const fs::path target = tree / ("f" + std::to_string(i) + ".zul");
-    const bool sourceThere = fs::exists(source);
-    if (sourceThere) {
-      EXPECT_EQ(ReadWhole(source), BatchPlain(i)) << i;
-      ++sources;
-    }
-    if (fs::exists(target)) {
-      const std::string bytes = ReadWhole(target);
-      if (bytes == Encrypted(BatchPlain(i))) ++targets;
-      EXPECT_TRUE(bytes == Encrypted(BatchPlain(i)) || (replacing && bytes == "alt"))
-          << i << ": neither the old target nor the complete new one";
-    }
-    EXPECT_TRUE(sourceThere || ReadWhole(target) == Encrypted(BatchPlain(i)))
-        << i << ": gone without its complete target";
-  }
-  return {sources, targets};
 }
 
 class ZulRaces : public ::testing::Test {

@@ -78,19 +78,21 @@ int RenameAside(int folder, const std::string& from, const std::string& temporar
 // a temporary name beside it goes.
 std::string FolderPart(const std::string& name) { return name.substr(0, name.rfind('/') + 1); }
 
-// Renames onto an existing name. Where the file system refuses that (FAT
-// through FUSE, an SFTP server), the old file is moved aside first and
-// removed only once the new one has the name: a crash between the two
-// leaves it under a temporary name, never a partial file under the name.
+// Renames onto an existing name. Where the file system refuses that (an
+// SFTP server), the old file is moved aside first and removed only once
+// the new one has the name: a crash between the two leaves it under a
+// temporary name, never a partial file under the name.
 int RenameReplacing(int folder, const std::string& from, const std::string& to) {
   if (::renameat(folder, from.c_str(), folder, to.c_str()) == 0) return 0;
-  const int refusal = errno;
-  if (!Unsupported(refusal) && refusal != EEXIST) return refusal;
+  if (!Unsupported(errno) && errno != EEXIST) return errno;
   std::string aside;
   const int failure = TakeTemporaryName(aside, [&](const std::string& free) {
     return RenameAside(folder, to, FolderPart(to) + free);
   });
-  if (failure != 0) return failure == ENOENT ? refusal : failure;
+  // Nothing there to replace.
+  if (failure == ENOENT)
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+  if (failure != 0) return failure;
   aside = FolderPart(to) + aside;
   if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) {
     const int placing = errno;
@@ -99,6 +101,25 @@ int RenameReplacing(int folder, const std::string& from, const std::string& to) 
   }
   ::unlinkat(folder, aside.c_str(), 0);
   return 0;
+}
+
+int64_t WallClock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether the file read, moved aside, differs only in times that the move
+// itself set: a FUSE server of FAT writes a renamed file's entry anew,
+// stamping it with the time of the move, in FAT's two-second steps, as its
+// modification and change time. A write in place between the look and the
+// move there looks the same, and is the one such file system cannot show;
+// elsewhere times have finer steps, and a write is still told.
+bool StampedByTheMove(const FileStatus& read, const FileStatus& moved, int64_t movedAt) {
+  constexpr int64_t kFatStep = 2'000'000'000;
+  return moved.identity == read.identity && moved.size == read.size &&
+         moved.modified == moved.changed && moved.modified % kFatStep == 0 &&
+         moved.modified >= movedAt - kFatStep;
 }
 
 bool IsDigits(std::string_view text) {
@@ -169,12 +190,13 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
   // path's.
   const std::string above = FolderPart(name);
   std::string temporary;
+  const int64_t movedAt = WallClock();
   int failure = TakeTemporaryName(
       temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
   if (failure != 0) return {Removal::Failed, failure};
   const std::string aside = above + temporary;
   const auto moved = StatusAt(folder, aside, false);
-  if (!moved || !SameState(read, *moved, false)) {
+  if (!moved || !(SameState(read, *moved, false) || StampedByTheMove(read, *moved, movedAt))) {
     // Another file took the name between the look and the move.
     if (RenameNoReplace(folder, aside, name) != 0) return {Removal::Moved, 0, temporary};
     return {moved && moved->identity == read.identity ? Removal::Changed : Removal::Moved};
