@@ -36,6 +36,13 @@ bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& 
 // meanwhile, nor one written into since.
 std::optional<Failure> RemoveConvertedSource(Invocation& invocation, const Conversion& task,
                                              const FileStatus& source) {
+  // Its bytes were taken as they were read: nothing of them is left to
+  // remove, and the pipe itself stays for its other users.
+  if (source.IsStream()) {
+    return Failure{Translated(
+        "converted, but not removed: a named pipe keeps no bytes of its own; what it passed on "
+        "is in the target")};
+  }
   const Removal removal = invocation.linkedRemovals.Remove(
       DescriptorOf(task.sourceFolder), task.sourceName, source, task.order, task.sourceShown);
   switch (removal.outcome) {

@@ -676,16 +676,19 @@ std::optional<std::string> Output(const std::string& command) {
 // mirror of a read-only folder and of one that may not be searched gets
 // its source's mode only once it is filled, the innermost first, and
 // OUT's default access list gives no one more than the source folders
-// do. Root may do all of it regardless, so root runs zul as nobody.
+// do. Root may do all of it regardless, so root runs zul as nobody. A
+// test run by another user cannot walk a source folder of its own that
+// may not be searched: there only the read-only one is tried.
 TEST(ZulTrees, AnotherUserGetsTheMirrorsModesOnceItIsFilled) {
   const bool root = ::geteuid() == 0;
   if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
   TempFolder folder;
-  for (const char* inner : {"t/nur-lesen", "t/ohne-suche/innen"}) {
-    fs::create_directories(folder.Path(inner));
-  }
+  fs::create_directories(folder.Path("t/nur-lesen"));
   WriteWhole(folder.Path("t/nur-lesen/f"), "eins");
-  WriteWhole(folder.Path("t/ohne-suche/innen/g"), "zwei");
+  if (root) {
+    fs::create_directories(folder.Path("t/ohne-suche/innen"));
+    WriteWhole(folder.Path("t/ohne-suche/innen/g"), "zwei");
+  }
   fs::create_directory(folder.Path("aus"));
   if (root) {
     ASSERT_EQ(::chown(folder.Path("aus").c_str(), 65534, 65534), 0);
@@ -693,8 +696,10 @@ TEST(ZulTrees, AnotherUserGetsTheMirrorsModesOnceItIsFilled) {
   if (!Output("setfacl -d -m u:daemon:rwx '" + folder.Path("aus").string() + "'")) {
     GTEST_SKIP() << "setfacl is missing (package acl) or this file system keeps no access lists";
   }
-  fs::permissions(folder.Path("t/ohne-suche/innen"), fs::perms(0655));
-  fs::permissions(folder.Path("t/ohne-suche"), fs::perms(0655));
+  if (root) {
+    fs::permissions(folder.Path("t/ohne-suche/innen"), fs::perms(0655));
+    fs::permissions(folder.Path("t/ohne-suche"), fs::perms(0655));
+  }
   fs::permissions(folder.Path("t/nur-lesen"), fs::perms(0555));
   const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-r", "-o", "aus", "t"}, {}, root});
   EXPECT_EQ(result.status, 0);
@@ -703,11 +708,15 @@ TEST(ZulTrees, AnotherUserGetsTheMirrorsModesOnceItIsFilled) {
     return Output("getfacl --omit-header --access '" + folder.Path(name).string() + "'");
   };
   EXPECT_EQ(access("aus/t/nur-lesen"), "user::r-x\ngroup::r-x\nother::r-x\n\n");
-  EXPECT_EQ(access("aus/t/ohne-suche/innen"), "user::rw-\ngroup::r-x\nother::r-x\n\n");
+  if (root) {
+    EXPECT_EQ(access("aus/t/ohne-suche/innen"), "user::rw-\ngroup::r-x\nother::r-x\n\n");
+  }
   // The test may look inside once it has opened the folders up again.
   ASSERT_EQ(std::system(("chmod -R u+rwx '" + folder.Path().string() + "'").c_str()), 0);
   EXPECT_EQ(ReadWhole(folder.Path("aus/t/nur-lesen/f.zul")), Encrypted("eins"));
-  EXPECT_EQ(ReadWhole(folder.Path("aus/t/ohne-suche/innen/g.zul")), Encrypted("zwei"));
+  if (root) {
+    EXPECT_EQ(ReadWhole(folder.Path("aus/t/ohne-suche/innen/g.zul")), Encrypted("zwei"));
+  }
 }
 
 }  // namespace

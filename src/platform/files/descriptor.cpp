@@ -158,6 +158,12 @@ bool SharedSyncReachesDisk(int folder, const char* name) {
                             static_cast<uint32_t>(kind.f_type)) != kReaching.end();
 }
 
+bool MadeUpWhenRead(int fd) {
+  struct statfs kind {};
+  return ::fstatfs(fd, &kind) == 0 &&
+         (kind.f_type == PROC_SUPER_MAGIC || kind.f_type == SYSFS_MAGIC);
+}
+
 int SyncFolderAt(int folder, const char* name, int sameFileSystem) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

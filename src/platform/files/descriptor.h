@@ -136,6 +136,9 @@ int SyncFileSystemOf(int fd);
 // to reach); a FUSE or network file system may answer it without passing
 // it on, where it does pass on the sync of each file and folder.
 bool SharedSyncReachesDisk(int folder, const char* name);
+// Whether fd is a file of the kernel's own (in /proc or /sys), whose
+// bytes are made up as it is read and whose size says nothing of them.
+bool MadeUpWhenRead(int fd);
 // The same for the folder name in the folder open as folder (which may
 // be open as a place only). A folder that cannot be opened to be synced
 // (one that may be written but not read) has its whole file system

@@ -134,7 +134,9 @@ void StreamSource::MovePast(int64_t count) {
 
 bool StreamSource::ChangedWhileRead() const {
   if (!named_ || !status_.IsRegular()) return false;
-  if (read_ != status_.size) return true;
+  // A file that the kernel makes up as it is read (in /proc, /sys) says
+  // it is empty, whatever it gives.
+  if (read_ != status_.size) return status_.size != 0 || !MadeUpWhenRead(fd_.Get());
   const auto now = StatusOf(fd_.Get());
   return now && !SameState(status_, *now);
 }
