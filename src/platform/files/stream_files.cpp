@@ -132,6 +132,8 @@ std::optional<std::string> StreamSource::AccessList() const {
   return AccessListOf(fd_.Get());
 }
 
+int StreamSource::Sync() const { return ::fsync(fd_.Get()) == 0 ? 0 : errno; }
+
 StreamTarget::~StreamTarget() { Discard(); }
 
 void StreamTarget::Discard() {

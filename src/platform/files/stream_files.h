@@ -33,10 +33,6 @@ struct EndRequested {
 // The system's text for an error number.
 std::string ErrorText(int errnoValue);
 
-// Whether name is of the form the program gives its temporary files
-// (".zul-PID-TIME-N.tmp"): what a crash left, never a file of the user's.
-bool IsTemporaryName(std::string_view name);
-
 class StreamSource {
  public:
   StreamSource() = default;
@@ -72,6 +68,9 @@ class StreamSource {
   // The access list of a regular file opened by name (see
   // file_access_list.h); nothing otherwise.
   std::optional<std::string> AccessList() const;
+  // Puts the file's bytes on the disk, as one that another file's removal
+  // relies on; 0, or the system's error number.
+  int Sync() const;
 
  private:
   FileStatus status_;
