@@ -27,8 +27,8 @@ bool ConvertsTo(const Plan& plan, const StreamSource& leftover, const StreamSour
   std::vector<uint8_t> converted(kCompareBlock);
   std::vector<uint8_t> there(kCompareBlock);
   const auto header = static_cast<int64_t>(kHeaderSize);
-  int64_t from = plan.encrypting ? 0 : header;     // in leftover
-  int64_t to = plan.encrypting ? header : 0;       // in candidate
+  int64_t from = plan.encrypting ? 0 : header;  // in leftover
+  int64_t to = plan.encrypting ? header : 0;    // in candidate
   if (plan.encrypting) {
     if (candidate.ReadAt(there.data(), kHeaderSize, 0) != kHeaderSize ||
         !std::equal(plan.header.begin(), plan.header.end(), there.begin())) {
@@ -114,8 +114,8 @@ std::optional<FileTask> FinishRemoval(Invocation& invocation, const LeftoverPlac
   int error = target.Sync();
   if (error == 0) error = SyncFolderAt(place.targets->Fd(), ".", -1);
   if (error != 0) {
-    return Kept(place, TranslatedFormat("%s cannot be synced: %s", Quoted(targetShown),
-                                        ErrorText(error)));
+    return Kept(place,
+                TranslatedFormat("%s cannot be synced: %s", Quoted(targetShown), ErrorText(error)));
   }
   const auto now = StatusAt(place.targets->Fd(), *found, false);
   if (!now || now->identity != target.Status().identity) {
@@ -127,7 +127,7 @@ std::optional<FileTask> FinishRemoval(Invocation& invocation, const LeftoverPlac
   }
   if (removal.outcome != Removal::Done) {
     return Kept(place, removal.outcome == Removal::Failed ? ErrorText(removal.error)
-                                                           : Translated("it changed meanwhile"));
+                                                          : Translated("it changed meanwhile"));
   }
   if ((error = SyncFolderAt(place.folder, FolderOf(place.name).c_str(), -1)) != 0) {
     return Refusal{place.shown,
@@ -135,9 +135,9 @@ std::optional<FileTask> FinishRemoval(Invocation& invocation, const LeftoverPlac
                                      ErrorText(error))}};
   }
   return Note{ErrorLine(SourceName(place.shown),
-                            TranslatedFormat("the source of an interrupted --remove, set aside "
-                                             "once its target %s was complete: removed now",
-                                             Quoted(targetShown)))};
+                        TranslatedFormat("the source of an interrupted --remove, set aside "
+                                         "once its target %s was complete: removed now",
+                                         Quoted(targetShown)))};
 }
 
 }  // namespace
@@ -151,20 +151,22 @@ std::optional<FileTask> MeetLeftover(Invocation& invocation, const LeftoverPlace
   }
   if (temporary->kind == TemporaryKind::SetAside) {
     if (options.remove && place.targets != nullptr) return FinishRemoval(invocation, place);
-    return Note{ErrorLine(
-        SourceName(place.shown), Translated("the source of an interrupted --remove, set aside once its "
-                                "target was complete: the same command with --remove on this "
-                                "folder again removes it"))};
+    return Note{ErrorLine(SourceName(place.shown),
+                          Translated("the source of an interrupted --remove, set aside once its "
+                                     "target was complete: the same command with --remove on this "
+                                     "folder again removes it"))};
   }
   if (place.targets == nullptr || place.targets->Fd() != place.folder) {
-    return Note{ErrorLine(
-        SourceName(place.shown), Translated("an unfinished target that a killed zul left: a zul that writes "
-                                "into this folder removes it"))};
+    return Note{
+        ErrorLine(SourceName(place.shown),
+                  Translated("an unfinished target that a killed zul left: a zul that writes "
+                             "into this folder removes it"))};
   }
   if (const int error = RemoveTemporary(place.folder, place.name)) {
-    return Refusal{place.shown, {TranslatedFormat("an unfinished target that a killed zul left "
-                                                  "cannot be removed: %s",
-                                                  ErrorText(error))}};
+    return Refusal{place.shown,
+                   {TranslatedFormat("an unfinished target that a killed zul left "
+                                     "cannot be removed: %s",
+                                     ErrorText(error))}};
   }
   if (!options.verbose) return std::nullopt;
   return Note{TranslatedFormat("%s: removed: an unfinished target that a killed zul left",

@@ -93,7 +93,8 @@ bool TreeWalk::GiveNamedLeftover(size_t file) {
     targets = place;
     targetsShown = FolderOf(path);
   }
-  return GiveLeftover({place.folder->Fd(), BaseName(path), path, targets.folder.get(), targetsShown});
+  return GiveLeftover(
+      {place.folder->Fd(), BaseName(path), path, targets.folder.get(), targetsShown});
 }
 
 bool TreeWalk::GiveNamed(size_t file) {

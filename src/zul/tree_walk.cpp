@@ -96,8 +96,7 @@ bool TreeWalk::GiveLeftover(const LeftoverPlace& place) {
   return !told || Hand(std::move(*told));
 }
 
-bool TreeWalk::SweepTargets(const std::shared_ptr<const Folder>& folder,
-                            const std::string& shown) {
+bool TreeWalk::SweepTargets(const std::shared_ptr<const Folder>& folder, const std::string& shown) {
   if (!options_.WritesTargets() || !swept_.insert(folder->Status().identity).second) return true;
   Folder listed;
   std::vector<TreeEntry> entries;
@@ -237,8 +236,8 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   // What an invocation that was killed left is no file of the user's.
   if (IsTemporaryName(entry.name)) {
     const bool targets = options_.WritesTargets();
-    return GiveLeftover({source_->Fd(), entry.name, shown, targets ? mirror_.get() : nullptr,
-                         targetShown_});
+    return GiveLeftover(
+        {source_->Fd(), entry.name, shown, targets ? mirror_.get() : nullptr, targetShown_});
   }
   if (!Takes(entry)) return GiveNote(SkippedForSuffix(options_, shown));
   // What this invocation makes is no source of it, whenever it appears, and a

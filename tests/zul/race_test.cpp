@@ -198,8 +198,8 @@ TEST_F(ZulRaces, AWalkRemovesTheTemporaryFileAKillLeft) {
 
   const ZulResult again = Run({"encrypt", "-r", "-v", "-j", "1", "baum"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.err, "baum/" + temporary + ": removed: an unfinished target that a killed zul "
-                           "left\n" +
+  EXPECT_EQ(again.err, "baum/" + temporary +
+                           ": removed: an unfinished target that a killed zul left\n" +
                            "zul: baum/a: baum/a.zul exists (-f replaces it)\n" +
                            "baum/a.zul: skipped: the name ends in .zul\n");
   EXPECT_EQ(NamesIn(folder.Path("baum")), (std::vector<std::string>{"a", "a.zul"}));

@@ -200,7 +200,10 @@ TEST_F(ZulInterrupted, ASecondRemoveFinishesAnInterruptedRemoval) {
   const Case cases[] = {
       {"a walk without --remove tells it", {"encrypt", "-r", "t"}, 0, told, true},
       {"a walk with --remove removes it", {"encrypt", "--remove", "-r", "t"}, 0, removed, false},
-      {"so does one of eight jobs", {"encrypt", "-j", "8", "--remove", "-r", "t"}, 0, removed,
+      {"so does one of eight jobs",
+       {"encrypt", "-j", "8", "--remove", "-r", "t"},
+       0,
+       removed,
        false},
       {"and the same command again, the source named",
        {"encrypt", "--remove", "t/a"},

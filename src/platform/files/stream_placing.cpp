@@ -55,10 +55,11 @@ int RenameAside(int folder, const std::string& from, const std::string& temporar
 
 void StreamTarget::CreateNamed(uint32_t mode) {
   int fd = -1;
-  const int failure = TakeTemporaryName(TemporaryKind::Target, temporary_, [&](const std::string& name) {
-    fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    return fd < 0 ? errno : 0;
-  });
+  const int failure =
+      TakeTemporaryName(TemporaryKind::Target, temporary_, [&](const std::string& name) {
+        fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd < 0 ? errno : 0;
+      });
   if (failure != 0) Fail(failure, FileStep::Create);
   fd_ = Descriptor::Owned(fd);
 }
@@ -80,7 +81,8 @@ void StreamTarget::PutInPlace(const std::string& name, bool replace) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
     const auto link = [&](const std::string& temporary) { return LinkUnnamed(temporary); };
-    const int failure = replace ? TakeTemporaryName(TemporaryKind::Target, temporary_, link) : LinkUnnamed(name);
+    const int failure =
+        replace ? TakeTemporaryName(TemporaryKind::Target, temporary_, link) : LinkUnnamed(name);
     if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
@@ -103,8 +105,9 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
   // path's.
   const std::string above = name.substr(0, name.rfind('/') + 1);
   std::string temporary;
-  int failure = TakeTemporaryName(
-      TemporaryKind::SetAside, temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
+  int failure = TakeTemporaryName(TemporaryKind::SetAside, temporary, [&](const std::string& free) {
+    return RenameAside(folder, name, above + free);
+  });
   if (failure != 0) return {Removal::Failed, failure};
   const std::string aside = above + temporary;
   const auto moved = StatusAt(folder, aside, false);

@@ -13,8 +13,8 @@
 namespace domavex {
 
 enum class TemporaryKind {
-  Target,     // a new file, not yet complete or not yet under its name
-  SetAside,   // a converted source between its move and its removal
+  Target,    // a new file, not yet complete or not yet under its name
+  SetAside,  // a converted source between its move and its removal
 };
 
 struct TemporaryName {
