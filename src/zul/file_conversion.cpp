@@ -255,7 +255,13 @@ void DoTask(Invocation& invocation, const FileTask& task, Job& job) {
   std::visit(Visitor{[&](const Conversion& conversion) {
                        Tell(invocation, conversion, ConvertFile(invocation, conversion, job), job);
                      },
-                     [&](const Note& note) { job.batch.Line(note.line); },
+                     [&](const Note& note) {
+                       if (note.alert) {
+                         job.batch.Warn(note.line);
+                       } else {
+                         job.batch.Line(note.line);
+                       }
+                     },
                      [&](const Refusal& refusal) {
                        job.batch.Fail(refusal.sourceShown, refusal.failure);
                      }},

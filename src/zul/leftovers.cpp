@@ -154,7 +154,8 @@ std::optional<FileTask> MeetLeftover(Invocation& invocation, const LeftoverPlace
     return Note{ErrorLine(SourceName(place.shown),
                           Translated("the source of an interrupted --remove, set aside once its "
                                      "target was complete: the same command with --remove on this "
-                                     "folder again removes it"))};
+                                     "folder again removes it")),
+                true};
   }
   if (place.targets == nullptr || place.targets->Fd() != place.folder) {
     return Note{

@@ -10,7 +10,7 @@
 //   (its target, complete: the source went aside only after that); that
 //   file is synced first, and the removal made durable. One that no such
 //   file matches is kept, and its line is a failure: its bytes are still
-//   there. Without --remove it is told, with what to do.
+//   there. Without --remove it is told, with what to do, -q or not.
 #pragma once
 
 #include <optional>

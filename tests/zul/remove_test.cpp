@@ -199,6 +199,7 @@ TEST_F(ZulInterrupted, ASecondRemoveFinishesAnInterruptedRemoval) {
       "complete: removed now\n";
   const Case cases[] = {
       {"a walk without --remove tells it", {"encrypt", "-r", "t"}, 0, told, true},
+      {"-q tells it too: its bytes are still there", {"encrypt", "-q", "-r", "t"}, 0, told, true},
       {"a walk with --remove removes it", {"encrypt", "--remove", "-r", "t"}, 0, removed, false},
       {"so does one of eight jobs",
        {"encrypt", "-j", "8", "--remove", "-r", "t"},
