@@ -102,10 +102,13 @@ bool TreeWalk::SweepTargets(const std::shared_ptr<const Folder>& folder, const s
   std::vector<TreeEntry> entries;
   // A folder that cannot be listed keeps what it holds.
   if (listed.Open(folder->Fd(), ".", false) != 0 || listed.List(entries) != 0) return true;
+  // Only the few temporary names are sorted, for the order of their lines.
+  std::erase_if(entries, [](const TreeEntry& entry) {
+    return entry.kind != FileKind::Regular || !IsTemporaryName(entry.name);
+  });
   std::sort(entries.begin(), entries.end(),
             [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
   for (const TreeEntry& entry : entries) {
-    if (entry.kind != FileKind::Regular || !IsTemporaryName(entry.name)) continue;
     if (!GiveLeftover({folder->Fd(), entry.name, Joined(shown, entry.name), folder.get(), shown})) {
       return false;
     }
