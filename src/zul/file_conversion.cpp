@@ -156,7 +156,11 @@ std::optional<Failure> Write(Invocation& invocation, const Conversion& task, con
   if (auto failure = Copy(invocation, plan, source, target, task.targetShown, block)) {
     return failure;
   }
-  if (source.ChangedWhileRead()) return Failure{Translated("changed while it was read")};
+  // With -f, another name of the file that a job removed while this one
+  // was read moved its change time.
+  if (source.ChangedWhileRead(invocation.linkedRemovals.LeftFrom(source.Status()))) {
+    return Failure{Translated("changed while it was read")};
+  }
   if (!place.newFile || !GivesWhatItKeeps(task, source.Status())) return std::nullopt;
   return OnTarget(task.targetShown, [&] { target.TakeTimesOf(source.Status()); });
 }

@@ -120,11 +120,11 @@ void StreamSource::MovePast(int64_t count) {
   ::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR);
 }
 
-bool StreamSource::ChangedWhileRead() const {
+bool StreamSource::ChangedWhileRead(const std::optional<FileStatus>& left) const {
   if (!named_ || !status_.IsRegular()) return false;
   if (read_ != status_.size) return true;
   const auto now = StatusOf(fd_.Get());
-  return now && !SameState(status_, *now);
+  return now && !SameState(status_, *now) && !(left && SameState(*left, *now));
 }
 
 std::optional<std::string> StreamSource::AccessList() const {

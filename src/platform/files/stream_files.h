@@ -63,8 +63,10 @@ class StreamSource {
   // For a regular file opened by name, once it has been read to its end:
   // whether it ended before its size at the start, or its size or times
   // are not those it had when it was opened (a write in place), so that
-  // what was read matches no state of it.
-  bool ChangedWhileRead() const;
+  // what was read matches no state of it. left: a state that the file's
+  // own invocation brought it to meanwhile without touching its bytes,
+  // which is taken for the one it was opened in.
+  bool ChangedWhileRead(const std::optional<FileStatus>& left = std::nullopt) const;
   // The access list of a regular file opened by name (see
   // file_access_list.h); nothing otherwise.
   std::optional<std::string> AccessList() const;
