@@ -4,9 +4,12 @@ VT emulator of its own, independent of tmux.
 run(program, workdir, encoding, steps, env) starts the program in workdir
 with exactly the environment env, waits for the title screen, then goes
 through steps: a text is typed as it stands, ("wait", TEXT) waits until
-TEXT is on the screen, ("signal", N) sends the program signal N. It returns the screen as the title showed it
-("title") and as the program left it ("end"), each a list of rows of
-Cell, the exit code ("exit") and all bytes the program sent ("bytes").
+TEXT is on the screen, ("signal", N) sends the program signal N, ("snap",
+NAME) keeps the screen as it stands once the program has settled. It
+returns the screen as the title showed it ("title") and as the program
+left it ("end"), each a list of rows of Cell, the screens kept ("snaps",
+by name), the exit code ("exit") and all bytes the program sent
+("bytes").
 encoding is how the emulator reads the bytes: "utf-8", or "latin-1" for a
 terminal of a single-byte set, which also chooses the line-drawing set
 with ESC ( 0 as a VT100 does.
@@ -41,6 +44,19 @@ class Screen(pyte.Screen):
 
     def repeat_last(self, count=1, *args, **kwargs):
         self.draw(self.last * max(count, 1))
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        """SGR 90-97 and 100-107 as xterm paints them: its bright eight,
+        as 256-colour entries 8-15, where pyte would take them as bold."""
+        plain = []
+        for attr in attrs:
+            if 90 <= attr <= 97:
+                plain += [38, 5, attr - 90 + 8]
+            elif 100 <= attr <= 107:
+                plain += [48, 5, attr - 100 + 8]
+            else:
+                plain.append(attr)
+        super().select_graphic_rendition(*plain, **kwargs)
 
 
 class Stream(pyte.ByteStream):
@@ -103,8 +119,12 @@ def run(program, workdir, encoding, steps, env):
         wait_for("WEITER MIT BELIEBIGER TASTE")
         settle()
         title = cells(screen)
+        snaps = {}
         for step in steps:
-            if isinstance(step, tuple) and step[0] == "signal":
+            if isinstance(step, tuple) and step[0] == "snap":
+                settle()
+                snaps[step[1]] = cells(screen)
+            elif isinstance(step, tuple) and step[0] == "signal":
                 os.kill(pid, step[1])
                 settle()
             elif isinstance(step, tuple):
@@ -131,5 +151,6 @@ def run(program, workdir, encoding, steps, env):
         raise
     finally:
         os.close(master)
-    return {"title": title, "end": cells(screen), "exit": os.waitstatus_to_exitcode(status),
+    return {"title": title, "end": cells(screen), "snaps": snaps,
+            "exit": os.waitstatus_to_exitcode(status),
             "bytes": bytes(sent)}

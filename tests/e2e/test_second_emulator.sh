@@ -5,7 +5,10 @@
 # terminal (direct colour, 256, 16 and 8 colours, NO_COLOR), the title
 # screen under a Latin-1 locale, the screen the program leaves behind under
 # vt100, linux and xterm-256color, and the Linux console's bell set for each
-# tone under linux and nowhere else. pyte names a terminal's own palette
+# tone under linux and nowhere else; what is sent on leaving; and, under
+# each terminal type of 8 or 16 colours, the contrast of every character
+# on the title screen, page 2, the help, the run window and a STOP box,
+# against the same cells under direct colour (the PC's own). pyte names a terminal's own palette
 # entries by xterm's default colours (7 is e5e5e5) and the first eight of
 # SGR 30-37 by name.
 source "$(dirname "$0")/lib.sh"
@@ -29,6 +32,22 @@ xterm-direct|xterm with its colours as RGB values,
 	use=xterm-256color,
 ENTRY
 tic -x -o "$terminfo" "$E2E_WORKDIR/direct.src" || e2e_fail "tic could not compile the direct-colour entry"
+# xterm-16color as ncurses describes it (not every system has the entry):
+# xterm with the bright eight as SGR 90-97 and 100-107.
+cat >"$E2E_WORKDIR/sixteen.src" <<'ENTRY'
+xterm-16color|xterm with 16 colours,
+	colors#16, pairs#0x100,
+	setaf=\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,
+	setab=\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,
+	use=xterm,
+ENTRY
+tic -x -o "$terminfo" "$E2E_WORKDIR/sixteen.src" || e2e_fail "tic could not compile the 16-colour entry"
+
+# For the screens of a run: a source, a pipe as the target that takes
+# what fits and then keeps the run waiting, and a pipe as a source, which
+# the form refuses with a STOP box.
+head -c 3000000 /dev/urandom >"$E2E_WORKDIR/daten.bin"
+mkfifo "$E2E_WORKDIR/rohr" "$E2E_WORKDIR/quelle"
 
 # A help file without the page F1 asks for: the search goes round until
 # ESC breaks it off, and the end-of-search tones follow.
@@ -44,6 +63,7 @@ PYTHONPATH=$(dirname "$0") "$python" - "$E2E_PROGRAM" "$E2E_WORKDIR" "$E2E_BUILD
 import os
 import re
 import signal
+import subprocess
 import sys
 
 from emulator_screen import Failure, run
@@ -74,13 +94,18 @@ PALETTE_256 = {"frame": ("a8a8a8", "ffffff", False, False),
                "inside": ("000000", "a8a8a8", False, False),
                "box frame": ("a8a8a8", "0000af", False, False),
                "box text": ("ffffff", "0000af", False, False)}
-OWN_16 = {"frame": ("e5e5e5", "ffffff", False, False), "title": ("ffffff", "e5e5e5", False, False),
+# The terminal's own colours, reckoned in xterm's palette: where a PC pair
+# would lose its contrast there, its text takes the nearest colour that
+# keeps it (the frame and the title dark grey, bold black with 8 colours).
+OWN_16 = {"frame": ("7f7f7f", "ffffff", False, False), "title": ("7f7f7f", "e5e5e5", False, False),
           "inside": ("000000", "e5e5e5", False, False),
           "box frame": ("e5e5e5", "0000ee", False, False),
           "box text": ("ffffff", "0000ee", False, False)}
-OWN_8 = {"frame": ("black", "white", False, False), "title": ("white", "white", True, False),
+OWN_8 = {"frame": ("black", "white", False, False), "title": ("black", "white", True, False),
          "inside": ("black", "white", False, False), "box frame": ("white", "blue", False, False),
          "box text": ("white", "blue", True, False)}
+# The Linux console paints the VGA's palette: the PC's pairs as they are.
+CONSOLE_8 = {**OWN_8, "title": ("white", "white", True, False)}
 MONOCHROME = {"frame": ("default", "default", False, True),
               "title": ("default", "default", False, True),
               "inside": ("default", "default", False, True),
@@ -105,11 +130,12 @@ cases = [
     ("vt100, SIGTERM", "vt100", "utf-8", UTF8, "", KILL(signal.SIGTERM), MONOCHROME, {}, [], 143),
     ("vt100, SIGSEGV", "vt100", "utf-8", UTF8, "", KILL(signal.SIGSEGV), MONOCHROME, {}, [],
      -signal.SIGSEGV),
-    ("linux", "linux", "utf-8", UTF8, "", REFUSAL, OWN_8, {},
+    ("linux", "linux", "utf-8", UTF8, "", REFUSAL, CONSOLE_8, {},
      ["\x1b[10;220]\x1b[11;40]\x07", "\x1b[10]\x1b[11]"], 0),
-    ("linux, SIGSEGV", "linux", "utf-8", UTF8, "", KILL(signal.SIGSEGV), OWN_8, {},
+    ("linux, SIGSEGV", "linux", "utf-8", UTF8, "", KILL(signal.SIGSEGV), CONSOLE_8, {},
      ["\x1b[10]\x1b[11]"], -signal.SIGSEGV),
-    ("linux, the end of a long search", "linux", "utf-8", UTF8, "long-search", LONG_SEARCH, OWN_8,
+    ("linux, the end of a long search", "linux", "utf-8", UTF8, "long-search", LONG_SEARCH,
+     CONSOLE_8,
      {}, [f"\x1b[10;{88 * n}]\x1b[11;10]\x07" for n in range(1, 11)] + ["\x1b[10]\x1b[11]"], 0),
     ("xterm-256color, the end of a long search", "xterm-256color", "utf-8", UTF8, "long-search",
      LONG_SEARCH, PALETTE_256, {}, [], 0),
@@ -129,6 +155,13 @@ if latin1:
                   PALETTE_256, latin1_rows, [], 0))
 else:
     print("NOTE: no Latin-1 case: the tests' de_DE.ISO-8859-1 locale is not built")
+
+def capability(term, env, name):
+    """A terminfo string of term, as tput sends it (-x: clear alone, without
+    the scrollback)."""
+    return subprocess.run(["tput", "-x", "-T", term, name], env={**os.environ, **env},
+                          capture_output=True).stdout
+
 
 failures = []
 for name, term, encoding, env, folder, steps, colours, rows, bells, code in cases:
@@ -152,6 +185,13 @@ for name, term, encoding, env, folder, steps, colours, rows, bells, code in case
     left = {tuple(cell) for line in got["end"] for cell in line}
     if left != {(" ", "default", "default", False, False)}:
         failures.append(f"{name}: the screen after the end holds {sorted(left)[:4]}")
+    # Leaving: attributes off, then the terminal's own colours where the
+    # program had started colours, then the screen cleared.
+    coloured = colours is not MONOCHROME
+    leaving = (capability(term, env, "sgr0") + (capability(term, env, "op") if coloured else b"") +
+               capability(term, env, "clear"))
+    if leaving not in got["bytes"]:
+        failures.append(f"{name}: {leaving!r} was not sent on leaving")
     sent = got["bytes"].decode("latin-1")
     at = 0
     for setting in bells:
@@ -163,6 +203,84 @@ for name, term, encoding, env, folder, steps, colours, rows, bells, code in case
     if not bells and re.search(r"\x1b\[1[01](;[0-9]*)?\]", sent):
         failures.append(f"{name}: the console's bell was set on a terminal that is not the console")
     print(f"{name}: checked")
+
+# The contrast of every character the program draws on its screens under
+# each terminal type of 8 or 16 colours, in xterm's palette with bold 0-7
+# painted as 8-15, against the same cell under direct colour, which shows
+# the PC's own colours: at least the PC's, or WCAG's 4.5:1 for text where
+# the PC has more.
+XTERM = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
+         "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
+NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+
+
+def rgb(colour, bold=False):
+    if colour in NAMES:
+        return XTERM[NAMES.index(colour) + (8 if bold else 0)]
+    return colour
+
+
+def luminance(colour):
+    def linear(channel):
+        c = int(channel, 16) / 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return (0.2126 * linear(colour[0:2]) + 0.7152 * linear(colour[2:4]) +
+            0.0722 * linear(colour[4:6]))
+
+
+def contrast(cell):
+    lights = sorted((luminance(rgb(cell.fg, cell.bold)), luminance(rgb(cell.bg))))
+    return (lights[1] + 0.05) / (lights[0] + 0.05)
+
+
+SCREENS = ["\r", ("wait", "Datei ver- oder entschlüsseln (V/E)"), "v",
+           ("wait", "Name der zu verschlüsselenden Datei"), ("snap", "page 2"),
+           F1, ("wait", "Ende=ESC"), ("snap", "help"), ESC,
+           ("wait", "Name der zu verschlüsselenden Datei"), "daten.bin\r", "rohr\r",
+           ("wait", "Eingabe des Verfahrens"), "a", ("wait", "Eingabe der Kodierungsart"), "a3",
+           ("wait", "Anzahl der Verschlüsselten Zeichen"), ("snap", "run"),
+           "x", ("wait", "Verschlüsselung Beenden? j"), "j",
+           ("wait", "Noch eine Datei ver- oder entschlüsseln? j"), "j",
+           ("wait", "Datei ver- oder entschlüsseln (V/E)"), "v",
+           ("wait", "Name der zu verschlüsselenden Datei"), "quelle\r",
+           ("wait", "IOResult = 29"), ("snap", "STOP"), "\r"] + LEAVE
+# The pipe's reader, for every run: it takes what fits and reads nothing.
+reader = os.open(os.path.join(workdir, "rohr"), os.O_RDWR | os.O_NONBLOCK)
+
+
+def screens(term, env):
+    got = run(program, workdir, "utf-8", SCREENS, {**UTF8, **env, "TERM": term})
+    while True:
+        try:
+            if not os.read(reader, 65536):
+                break
+        except BlockingIOError:
+            break
+    return {"title": got["title"], **got["snaps"]}
+
+
+try:
+    pc = screens("xterm-direct", {"TERMINFO": terminfo})
+    for term in ["xterm", "xterm-16color", "screen", "rxvt-unicode"]:
+        shown = screens(term, {"TERMINFO": terminfo})
+        faint = []
+        for screen, rows in shown.items():
+            for y, row in enumerate(rows):
+                for x, cell in enumerate(row):
+                    if cell.char.strip() == "":
+                        continue
+                    on_pc = pc[screen][y][x]
+                    wanted = min(contrast(on_pc._replace(fg=rgb(on_pc.fg), bg=rgb(on_pc.bg))), 4.5)
+                    if contrast(cell) < wanted - 0.005:
+                        faint.append(f"{screen} {x + 1},{y + 1} '{cell.char}' {rgb(cell.fg, cell.bold)}"
+                                     f" on {rgb(cell.bg)}: {contrast(cell):.2f} < {wanted:.2f}")
+        if faint:
+            failures.append(f"{term}: {len(faint)} characters too faint, e.g. " + "; ".join(faint[:3]))
+        title = shown["title"][4][40]
+        print(f"{term}: every character readable; a window title "
+              f"{rgb(title.fg, title.bold)} on {rgb(title.bg)}, {contrast(title):.2f}:1")
+except Failure as failure:
+    failures.append(f"the screens' contrast: {failure}")
 
 if failures:
     sys.exit("FAIL: " + "\nFAIL: ".join(failures))

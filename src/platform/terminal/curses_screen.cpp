@@ -142,6 +142,7 @@ CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, Termin
     coloursStarted_ = true;
     colourKind_ = ColourKindFor(colourUse, COLORS, TakesRgb());
   }
+  styles_ = ChooseStyles(colourKind_, quirks_.vgaPalette ? OwnPalette::Vga : OwnPalette::Xterm);
   oldCursor_ = curs_set(1);
   MeasureSize();
 }
@@ -188,7 +189,7 @@ int CursesScreen::PairFor(uint8_t attribute) {
   if (colourKind_ == ColourKind::Monochrome) return 0;
   int& pair = pairs_[attribute];
   if (pair == 0) {
-    const CellStyle style = StyleFor(attribute, colourKind_);
+    const CellStyle& style = styles_[attribute];
     pair = std::max(alloc_pair(style.foreground, style.background), 0);
   }
   return pair;
@@ -198,7 +199,7 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
   std::array<cchar_t, kScreenColumns> line{};
   for (int i = 0; i < count; ++i) {
     const Cell& cell = cells[static_cast<size_t>(i)];
-    const CellStyle style = StyleFor(cell.attribute, colourKind_);
+    const CellStyle& style = styles_[cell.attribute];
     attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
     const Glyph& glyph = glyphs_[cell.character];
     wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};

@@ -68,6 +68,7 @@ class CursesScreen {
   Text sizeNotice_;  // code page 437
   bool coloursStarted_ = false;
   ColourKind colourKind_ = ColourKind::Monochrome;
+  StyleTable styles_{};  // each attribute's, chosen once for the terminal
   int visibleRows_ = 0;  // 25, 24 (the bottom row out of view) or 0 (too small)
   int oldCursor_ = -1;
   std::array<int, 256> pairs_{};  // colour pair per attribute, 0 = not yet
