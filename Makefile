@@ -26,10 +26,10 @@ CONFIGURE = $(ROOT)/tools/configure-build
 all: build
 
 # The build folder as it stands, or, new, for the programs only: none of
-# the test tools is looked for.
+# the test tools is looked for, nor gettext's (make run needs no catalogue).
 configure:
 	@$(ENSURE) "make $(or $(MAKECMDGOALS),configure)" build
-	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=OFF
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,13 +43,13 @@ run: configure
 
 test:
 	@$(ENSURE) "make test" build test
-	@$(CONFIGURE) $(BUILD) ON -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(BUILD) ON -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
 	@$(ENSURE) "make test-asan" build test
-	@$(CONFIGURE) $(ASAN_BUILD) ON -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(ASAN_BUILD) ON -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -58,19 +58,20 @@ test-asan:
 # data race fails the test it shows in.
 test-tsan:
 	@$(ENSURE) "make test-tsan" build test
-	@$(CONFIGURE) $(TSAN_BUILD) ON -DDOMAVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(TSAN_BUILD) ON -DDOMAVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Any PREFIX: the programs find their help file and message catalogues
 # relative to themselves. The tests are not built for it. The build folder
-# is configured once more, so that a msgfmt installed just now is found and
-# the catalogues are built and installed with the programs.
+# is configured once more with the catalogues, which a folder made for
+# make run leaves out, so that they are built and installed with the
+# programs.
 install:
 	@$(ENSURE) "make install" build install
 	@$(CONFIGURE) $(BUILD) ANY -DDOMAVEX_WERROR=ON
-	@cmake $(BUILD) >/dev/null
+	@cmake $(BUILD) -DDOMAVEX_GETTEXT=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target shipped
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
@@ -104,7 +105,7 @@ screenshots: configure
 BENCH_BUILD ?= build-bench
 bench:
 	@$(ENSURE) "make bench" build bench
-	@$(CONFIGURE) $(BENCH_BUILD) OFF -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(BENCH_BUILD) OFF -DCMAKE_BUILD_TYPE=Release -DDOMAVEX_BENCH=ON -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target domavex_bench
 	cd $(BENCH_BUILD) && ./bench/domavex_bench
 
@@ -115,7 +116,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_header fuzz_help fuzz_program
 fuzz-smoke:
 	@$(ENSURE) "make fuzz-smoke" build fuzz-smoke
-	@$(CONFIGURE) $(FUZZ_BUILD) OFF -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON
+	@$(CONFIGURE) $(FUZZ_BUILD) OFF -DCMAKE_CXX_COMPILER=clang++-14 -DDOMAVEX_FUZZ=ON -DDOMAVEX_SANITIZE=ON -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

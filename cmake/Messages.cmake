@@ -6,17 +6,23 @@
 # checked by msgfmt, and compiled into locale/LANGUAGE/LC_MESSAGES/domavex.mo: the layout the
 # programs look in beside themselves, and that the install copies to
 # share/locale. A message without its translation, or with a translation
-# marked fuzzy, fails the build. Without the gettext tools the programs are
-# built without catalogues and speak English.
+# marked fuzzy, fails the build. Without the gettext tools the configure
+# stops; with DOMAVEX_GETTEXT off the programs are built without catalogues
+# and speak English.
 #
 # cmake --build BUILD --target update-po brings po/*.po up to date with
 # the sources: new texts untranslated, changed ones fuzzy with their old
 # translation, for a translator to finish.
 
-if(NOT GETTEXT_FOUND OR NOT GETTEXT_XGETTEXT_EXECUTABLE OR NOT GETTEXT_MSGATTRIB_EXECUTABLE)
-  message(STATUS "gettext's tools not found (package gettext): the programs are built "
-                 "without their message catalogues and speak English only")
+if(NOT DOMAVEX_GETTEXT)
+  message(STATUS "DOMAVEX_GETTEXT is off: the programs are built without their message "
+                 "catalogues and speak English only")
   return()
+endif()
+if(NOT GETTEXT_FOUND OR NOT GETTEXT_XGETTEXT_EXECUTABLE OR NOT GETTEXT_MSGATTRIB_EXECUTABLE)
+  message(FATAL_ERROR "gettext's tools (msgfmt, msgmerge, xgettext, msgattrib; Debian package "
+                      "gettext) are needed for the message catalogues; configure with "
+                      "-DDOMAVEX_GETTEXT=OFF to build without them, in English only")
 endif()
 
 # The translations, po/LANGUAGE.po, one per language.

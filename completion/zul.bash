@@ -35,6 +35,25 @@ _zul_types() {
   mapfile -t COMPREPLY < <(compgen -W "$types" -- "$cur")
 }
 
+# The place among words of the subcommand: the first word before the
+# cursor that is no option and no option's value (which bash may have
+# split off at its "="); after "--", the word after it. Sets command_at,
+# 0 while there is none.
+_zul_find_command() {
+  local i
+  command_at=0
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      -t | --type | -o | --output | -S | --suffix | -j | --jobs)
+        ((i++))
+        [[ ${words[i]-} == = ]] && ((i++)) ;;
+      --) ((i + 1 < cword)) && command_at=$((i + 1)); return ;;
+      -*) ;;
+      *) command_at=$i; return ;;
+    esac
+  done
+}
+
 _zul() {
   # shellcheck disable=SC2034 # split is set by _init_completion -s
   local cur prev words cword split
@@ -56,18 +75,13 @@ _zul() {
   fi
   COMPREPLY=()
 
-  if ((cword == 1)); then
-    if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "-h --help --version" -- "$cur")
-    else
-      mapfile -t COMPREPLY < <(compgen -W "encrypt decrypt info" -- "$cur")
-    fi
-    return
-  fi
-
-  local command=${words[1]} options wanted
-  local shared="-o --output -r --recursive -S --suffix -j --jobs -f --force --remove"
-  shared+=" -q --quiet -v --verbose -h --help"
+  # Options may stand before the subcommand as well as after it.
+  local command_at command options wanted
+  local shared="-o --output -c --stdout -r --recursive -S --suffix -j --jobs -f --force"
+  shared+=" -k --keep --remove -q --quiet -v --verbose -h --help -V --version"
+  _zul_find_command
+  command=${words[command_at]-}
+  ((command_at > 0)) || command=
   case $command in
     encrypt)
       options="-t --type -d --direct $shared"
@@ -76,8 +90,11 @@ _zul() {
       options="-t --type $shared"
       wanted=encrypted ;;
     info)
-      options="-h --help"
+      options="-r --recursive -S --suffix -h --help -V --version"
       wanted=encrypted ;;
+    "")
+      options="-t --type -d --direct $shared"
+      wanted=any ;;
     *) return ;;
   esac
 
@@ -93,9 +110,14 @@ _zul() {
       return ;;
   esac
 
+  if [[ -z $command && $cur != -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "encrypt decrypt info" -- "$cur")
+    return
+  fi
+
   # The suffix the line gives, and after "--" every word is a file.
   local i suffix=.zul
-  for ((i = 2; i < cword; i++)); do
+  for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
       -S | --suffix) ((i + 1 < cword)) && [[ ${words[i + 1]} != = ]] && suffix=${words[i + 1]} ;;
       =) [[ ${words[i - 1]} == --suffix ]] && ((i + 1 < cword)) && suffix=${words[i + 1]} ;;

@@ -28,9 +28,10 @@ bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& 
 // Only the file that was converted goes, under the name it was read by,
 // and only as it was read: never a link to it, nor a file put at that name
 // meanwhile, nor one written into since.
-std::optional<Failure> RemoveConvertedSource(const Conversion& task, const FileStatus& source) {
-  const Removal removal =
-      domavex::RemoveSource(DescriptorOf(task.sourceFolder), task.sourceName, source);
+std::optional<Failure> RemoveConvertedSource(Invocation& invocation, const Conversion& task,
+                                             const FileStatus& source) {
+  const Removal removal = invocation.linkedRemovals.Remove(
+      DescriptorOf(task.sourceFolder), task.sourceName, source, task.order, task.sourceShown);
   switch (removal.outcome) {
     case Removal::Done:
       return std::nullopt;
@@ -57,28 +58,39 @@ DurableBatch::DurableBatch(Invocation& invocation, bool inOrder, size_t files)
 
 DurableBatch::~DurableBatch() {
   for (const Entry& entry : entries_) {
-    if (!entry.file) invocation_.output.Line(entry.line);
+    if (!entry.file) Write(entry);
   }
 }
 
 void DurableBatch::Add(WaitingFile file) {
   if (files_ == 0) first_ = std::chrono::steady_clock::now();
-  entries_.push_back({std::move(file), {}, std::nullopt});
+  entries_.push_back({std::move(file), {}, false, std::nullopt});
   ++files_;
 }
 
-void DurableBatch::Line(std::string text) {
-  if (inOrder_ && files_ > 0) {
-    entries_.push_back({std::nullopt, std::move(text), std::nullopt});
-  } else {
-    invocation_.output.Line(text);
-  }
-}
+void DurableBatch::Line(std::string text) { Queue(std::move(text), false); }
 
 void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
   invocation_.failed = true;
-  Line(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
-                 failure.reason));
+  Queue(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,
+                  failure.reason),
+        true);
+}
+
+void DurableBatch::Queue(std::string text, bool alert) {
+  if (inOrder_ && files_ > 0) {
+    entries_.push_back({std::nullopt, std::move(text), alert, std::nullopt});
+  } else {
+    Write({std::nullopt, std::move(text), alert, std::nullopt});
+  }
+}
+
+void DurableBatch::Write(const Entry& line) {
+  if (line.alert) {
+    invocation_.output.Alert(line.line);
+  } else {
+    invocation_.output.Line(line.line);
+  }
 }
 
 bool DurableBatch::Due() const {
@@ -204,7 +216,7 @@ void DurableBatch::CloseTargets() {
 void DurableBatch::RemoveSources() {
   for (Entry& entry : entries_) {
     if (!Going(entry) || !entry.file->removing) continue;
-    entry.failure = RemoveConvertedSource(entry.file->task, entry.file->source);
+    entry.failure = RemoveConvertedSource(invocation_, entry.file->task, entry.file->source);
     entry.removed = !entry.failure;
   }
 }
@@ -261,7 +273,7 @@ void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) 
 void DurableBatch::Tell() {
   for (const Entry& entry : entries_) {
     if (!entry.file) {
-      invocation_.output.Line(entry.line);
+      Write(entry);
     } else if (entry.failure) {
       invocation_.failed = true;
       const Conversion& task = entry.file->task;

@@ -54,7 +54,8 @@ class DurableBatch {
   void Add(WaitingFile file);
   // A line of the invocation, now or after the files that wait before it.
   void Line(std::string text);
-  // A file that failed: the invocation has failed, and the line says why.
+  // A file that failed: the invocation has failed, and the line says why,
+  // -q or not.
   void Fail(const std::string& sourceShown, const Failure& failure);
 
   bool Empty() const { return files_ == 0; }
@@ -71,6 +72,7 @@ class DurableBatch {
   struct Entry {
     std::optional<WaitingFile> file;
     std::string line;
+    bool alert = false;  // the line is one that -q does not leave out
     std::optional<Failure> failure;
     bool placed = false;
     bool removed = false;
@@ -86,6 +88,8 @@ class DurableBatch {
     std::vector<Entry*> files;
   };
   bool Going(const Entry& entry) const { return entry.file && !entry.failure; }
+  void Queue(std::string text, bool alert);
+  void Write(const Entry& line);
   void SyncTargets();
   void SyncFileSystem(size_t first);
   void PlaceTargets();

@@ -4,11 +4,14 @@
 #include <new>
 #include <utility>
 
+#include "copy/converted_copy.h"
 #include "format/coding_type.h"
 #include "format/header.h"
+#include "platform/files/standard_streams.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
-#include "zul/converted_copy.h"
+#include "zul/error_line.h"
+#include "zul/linked_sources.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
 #include "zul/target_failure.h"
@@ -66,6 +69,11 @@ int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
   return folder ? folder->Fd() : kWorkingFolder;
 }
 
+bool IsLinkAt(int folder, const std::string& name) {
+  const auto status = StatusAt(folder, name, false);
+  return status && status->kind == FileKind::Link;
+}
+
 // Only a regular file named as a source has times and an owner to give:
 // standard input counts as a stream even when it is redirected from a
 // file.
@@ -102,12 +110,26 @@ std::optional<Failure> MakeTarget(Invocation& invocation, const Conversion& task
   return std::nullopt;
 }
 
+// The bytes copied are counted for the progress line, which is drawn when due.
+class OutputProgress final : public copy::CopyProgress {
+ public:
+  explicit OutputProgress(InvocationOutput& output) : output_(output) {}
+  void Copied(int64_t bytes) override {
+    output_.BytesDone(bytes);
+    output_.DrawProgressWhenDue();
+  }
+
+ private:
+  InvocationOutput& output_;
+};
+
 // A failed write names the target; a failed read is the source's.
 std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSource& source,
                             StreamTarget& target, const std::string& targetShown, uint8_t* block) {
-  CopyShare copy{invocation.signals, invocation.output, invocation.overlap};
+  OutputProgress progress(invocation.output);
+  copy::CopyShare copy{invocation.signals, progress, invocation.overlap};
   try {
-    CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
+    copy::CopyConverted(copy, {plan.encrypting, plan.variant, plan.header}, source, target, block);
   } catch (const FileError& error) {
     if (error.step != FileStep::Write) return Failure{ErrorText(error.errnoValue)};
     return TargetFailure(targetShown, error.errnoValue, error.step);
@@ -134,13 +156,26 @@ std::optional<Failure> PutInPlace(Invocation& invocation, const Conversion& task
 std::optional<Outcome> OpenSource(Invocation& invocation, const Conversion& task,
                                   StreamSource& source) {
   if (task.sourceName == kStandardStream) {
+    // Nobody types encrypted bytes: a terminal would only be waited on.
+    if (invocation.options.command == Command::Decrypt && StandardInputIsTerminal()) {
+      return Failure{Translated(
+          "a terminal gives no encrypted bytes (name a FILE, or redirect or pipe one in)")};
+    }
     source.UseStandardInput();
     return std::nullopt;
   }
+  // --remove would take the link and leave the file it leads to.
+  const bool followLink = !task.walked && !invocation.options.remove;
+  const int folder = DescriptorOf(task.sourceFolder);
   try {
-    source.OpenAt(DescriptorOf(task.sourceFolder), task.sourceName, !task.walked);
+    source.OpenAt(folder, task.sourceName, followLink);
   } catch (const FileError& error) {
     if (task.walked && error.errnoValue == ELOOP) return Skipped{FileKind::Link};
+    if (error.errnoValue == ELOOP && !followLink && IsLinkAt(folder, task.sourceName)) {
+      return Failure{Translated(
+          "a symbolic link: --remove would remove the link and leave the file it leads to (name "
+          "that file instead)")};
+    }
     return Failure{ErrorText(error.errnoValue)};
   }
   if (task.walked && !source.Status().IsRegular()) return Skipped{source.Status().kind};
@@ -179,6 +214,9 @@ Outcome ConvertSteps(Invocation& invocation, const Conversion& task, Job& job,
   StreamSource source;
   if (auto stop = OpenSource(invocation, task, source)) return *stop;
   const FileStatus sourceStatus = source.Status();
+  if (auto refusal = RefuseLinkedSource(invocation.options, sourceStatus)) {
+    return Failure{std::move(*refusal)};
+  }
   Plan plan;
   if (invocation.options.command == Command::Encrypt) {
     plan = PlanEncryption(invocation.options);
@@ -277,9 +315,10 @@ const std::string& SourceShownOf(const FileTask& task) {
 
 void ReportUnusedCodingType(Invocation& invocation) {
   if (const auto first = invocation.codingTypeUnused.First()) {
-    invocation.output.Failure(SourceName(*first),
-                              Translated("-t is not needed: an automatic file names its coding "
-                                         "type in its header"));
+    // Advice, not a failure: -q leaves it out.
+    invocation.output.Line(
+        ErrorLine(SourceName(*first), Translated("-t is not needed: an automatic file names its "
+                                                 "coding type in its header")));
   }
 }
 

@@ -38,28 +38,34 @@ std::string MethodText(const HeaderBytes& header) {
 }  // namespace
 
 std::string DescribeFile(const std::string& path, EndSignals& signals, bool& ours) {
+  return DescribeFileAt(kWorkingFolder, path, true, path, signals, ours);
+}
+
+std::string DescribeFileAt(int folder, const std::string& name, bool followLink,
+                           const std::string& shown, EndSignals& signals, bool& ours) {
   StreamSource source;
-  if (path == kStandardStream) {
+  if (name == kStandardStream) {
     source.UseStandardInput();
   } else {
-    source.Open(path);
+    source.OpenAt(folder, name, followLink);
   }
   HeaderBytes header{};
   const size_t got = source.Read(header.data(), header.size(), signals);
   const HeaderFault fault = JudgeHeader(header.data(), got);
   ours = fault == HeaderFault::None;
   // Quoted, so that no name can split its line or act on a terminal.
-  const std::string name = Quoted(path);
+  const std::string quoted = Quoted(shown);
   if (!ours) {
-    return TranslatedFormat("%s: not a zul file: %s", name, Translated(HeaderFaultReason(fault)));
+    return TranslatedFormat("%s: not a zul file: %s", quoted, Translated(HeaderFaultReason(fault)));
   }
   const FileStatus status = source.Status();
   const int64_t plain =
       status.IsRegular() ? status.size - int64_t{kHeaderSize} : RestOf(source, signals);
   // Read by scripts: the same in every language, and so not through the
   // catalogue, but in English's two forms.
-  return name + ": version " + std::to_string(header[kVersionByte]) + ".0, " + MethodText(header) +
-         ", " + std::to_string(plain) + (plain == 1 ? " byte plain" : " bytes plain");
+  return quoted + ": version " + std::to_string(header[kVersionByte]) + ".0, " +
+         MethodText(header) + ", " + std::to_string(plain) +
+         (plain == 1 ? " byte plain" : " bytes plain");
 }
 
 }  // namespace domavex::zul

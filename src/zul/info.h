@@ -14,5 +14,9 @@ namespace domavex::zul {
 // gets its line in English under every locale, for the scripts that read
 // it; the reason a file is not one is in the user's language.
 std::string DescribeFile(const std::string& path, EndSignals& signals, bool& ours);
+// The same for name in the folder open as folder (or kWorkingFolder), a
+// link followed only when followLink, shown as shown.
+std::string DescribeFileAt(int folder, const std::string& name, bool followLink,
+                           const std::string& shown, EndSignals& signals, bool& ours);
 
 }  // namespace domavex::zul

@@ -12,13 +12,14 @@
 #include <utility>
 #include <variant>
 
+#include "copy/overlap_turn.h"
 #include "platform/files/end_signals.h"
 #include "platform/files/folders.h"
 #include "zul/claimed_names.h"
 #include "zul/invocation_output.h"
+#include "zul/linked_sources.h"
 #include "zul/mirror_times.h"
 #include "zul/options.h"
-#include "zul/overlap_turn.h"
 
 namespace domavex::zul {
 
@@ -113,7 +114,9 @@ struct Invocation {
   OnceNamed codingTypeUnused{};
   // Targets found by a walk that exist, left without a line of their own.
   std::atomic<int64_t> existingLeft{0};
-  OverlapTurn overlap{};
+  copy::OverlapTurn overlap{};
+  // Sources with other names that --remove -f removed.
+  LinkedRemovals linkedRemovals{};
 };
 
 }  // namespace domavex::zul

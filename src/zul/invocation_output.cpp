@@ -21,13 +21,16 @@ void InvocationOutput::WriteLocked(const std::string& text) {
 }
 
 void InvocationOutput::Line(const std::string& text) {
-  if (quiet_) return;
+  if (!quiet_) Alert(text);
+}
+
+void InvocationOutput::Alert(const std::string& text) {
   const std::lock_guard lock(mutex_);
   WriteLocked(text + "\n");
 }
 
 void InvocationOutput::Failure(const std::string& subject, const std::string& reason) {
-  Line(ErrorLine(subject, reason));
+  Alert(ErrorLine(subject, reason));
 }
 
 void InvocationOutput::FileStarted(std::optional<int64_t> size) {

@@ -17,15 +17,19 @@ namespace domavex::zul {
 
 class InvocationOutput {
  public:
-  // quiet: no line at all; progress: a progress line may be drawn (standard
-  // error is a terminal).
+  // quiet: no notes (Line); progress: a progress line may be drawn
+  // (standard error is a terminal).
   InvocationOutput(bool quiet, bool progress) : quiet_(quiet), progress_(progress && !quiet) {}
   ~InvocationOutput();  // the progress line goes
   InvocationOutput(const InvocationOutput&) = delete;
   InvocationOutput& operator=(const InvocationOutput&) = delete;
 
+  // A note: -v's names, what is skipped, advice; quiet leaves it out.
   void Line(const std::string& text);
-  // ErrorLine(subject, reason).
+  // A line that quiet never leaves out: a failure, or a warning that the
+  // user is to see however the invocation was asked to speak.
+  void Alert(const std::string& text);
+  // Alert(ErrorLine(subject, reason)).
   void Failure(const std::string& subject, const std::string& reason);
 
   void FileFound() { found_.fetch_add(1, std::memory_order_relaxed); }

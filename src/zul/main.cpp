@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   SetUpMessages();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (const auto* print = std::get_if<PrintAndExit>(&parsed)) {
-    return ReportWriteError(WriteStandardOutput(print->text), false) ? kSomeFailed : kAllDone;
+    return ReportWriteError(WriteStandardOutput(print->text)) ? kSomeFailed : kAllDone;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     ReportUsageError(usage->message);

@@ -1,6 +1,6 @@
 // The FILEs named on the command line: each claimed as a source before
 // any target is, the folders of named files and targets opened once each,
-// and OUT made when a walk needs it.
+// and OUT made when a walk or several files need it.
 #include <cerrno>
 
 #include "platform/files/stream_files.h"
@@ -56,6 +56,7 @@ TreeWalk::Place TreeWalk::OutPlace() {
 
 // The named file's target, in its folder, claimed; or why it has none.
 std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
+  if (!options_.WritesTargets()) return std::nullopt;
   const std::string& path = task.sourceName;
   NameOrFailure target = TargetFor(options_, path, intoFolder_);
   if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
@@ -68,7 +69,7 @@ std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
   }
   task.targetName = task.targetShown;
   if (task.targetShown == kStandardStream) return std::nullopt;
-  const Place place = PlaceOf(FolderOf(task.targetShown));
+  const Place place = intoFolder_ ? OutPlace() : PlaceOf(FolderOf(task.targetShown));
   task.targetFolder = place.folder;
   task.targetFolderError = place.error;
   task.targetName = BaseName(task.targetShown);

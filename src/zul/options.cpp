@@ -18,11 +18,11 @@ namespace {
 constexpr std::string_view kVersionText = "zul (DOMAVEX) " DOMAVEX_VERSION "\n";
 
 constexpr const char* kHelpText = ForTranslation(
-    "Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
-    "                   [--remove] FILE...\n"
-    "       zul decrypt [-t TYPE] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]\n"
-    "                   [--remove] FILE...\n"
-    "       zul info FILE...\n"
+    "Usage: zul encrypt [-t TYPE] [-d] [-o OUT|-c] [-r] [-S SUF] [-j N] [-f] [-k]\n"
+    "                   [-q|-v] [--remove] [FILE...]\n"
+    "       zul decrypt [-t TYPE] [-o OUT|-c] [-r] [-S SUF] [-j N] [-f] [-k]\n"
+    "                   [-q|-v] [--remove] [FILE...]\n"
+    "       zul info [-r] [-S SUF] FILE...\n"
     "\n"
     "Encrypts and decrypts files in the DOMAVEX format (an 80-byte header,\n"
     "then one encrypted byte per plain byte).\n"
@@ -32,27 +32,39 @@ constexpr const char* kHelpText = ForTranslation(
     "  -d, --direct      encrypt with a direct-entry header: decrypting then\n"
     "                    needs the coding type\n"
     "  -o, --output OUT  the target; a folder when several FILEs are given\n"
-    "                    or OUT is a folder; - is standard output\n"
+    "                    or OUT is a folder (made when missing); - is standard\n"
+    "                    output\n"
+    "  -c, --stdout      write to standard output and keep the sources; decrypt\n"
+    "                    writes several FILEs one after the other, encrypt takes\n"
+    "                    one FILE\n"
     "  -r, --recursive   convert the regular files in folders among the FILEs\n"
     "                    and in their subfolders (with -o mirrored under OUT);\n"
-    "                    symbolic links and special files are skipped\n"
+    "                    symbolic links and special files are skipped; info\n"
+    "                    describes every encrypted file of the tree\n"
     "  -S, --suffix SUF  the ending of encrypted files' names instead of .zul\n"
     "  -j, --jobs N      convert up to N files at once (default: the number of\n"
     "                    processors, at most 8)\n"
     "  -f, --force       replace an existing target\n"
+    "  -k, --keep        keep the sources, as zul always does without --remove\n"
     "      --remove      remove each source once its target is safely on disk\n"
-    "  -q, --quiet       no progress display and no messages, exit status only\n"
+    "  -q, --quiet       no progress display and no notes; every failure is still\n"
+    "                    told on its line\n"
     "  -v, --verbose     name each file as it is done, and each one skipped\n"
     "  -h, --help        this text\n"
-    "      --version     the version\n"
+    "  -V, --version     the version\n"
     "\n"
+    "Without FILE, or with FILE -, encrypt and decrypt read standard input and\n"
+    "write standard output (encrypted bytes never to a terminal, nor from one).\n"
     "Without -o, encrypt writes FILE.zul and decrypt removes a trailing .zul.\n"
     "encrypt leaves names that end in the suffix alone, and decrypt -r takes\n"
-    "only those. FILE - is standard input. Exit status: 0 all done, 1 a file\n"
-    "failed or was refused, 2 usage error.\n");
+    "only those. Options may stand before the subcommand too. Exit status:\n"
+    "0 all done, 1 a file failed or was refused, 2 usage error.\n");
 
-constexpr int kVersionOption = 256;
-constexpr int kRemoveOption = 257;
+constexpr int kRemoveOption = 256;
+// Leading "-": each word that is no option comes back in its place, so that
+// the first is the subcommand wherever the options stand; ":": a missing
+// value is told apart from an unknown option.
+constexpr const char* kShortOptions = "-:t:do:crS:j:fkqvVh";
 
 const option kLongOptions[] = {
     {"type", required_argument, nullptr, 't'},
@@ -62,11 +74,13 @@ const option kLongOptions[] = {
     {"suffix", required_argument, nullptr, 'S'},
     {"jobs", required_argument, nullptr, 'j'},
     {"force", no_argument, nullptr, 'f'},
+    {"stdout", no_argument, nullptr, 'c'},
+    {"keep", no_argument, nullptr, 'k'},
     {"remove", no_argument, nullptr, kRemoveOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -166,23 +180,50 @@ bool TakesStandardStream(const Options& options) {
   return options.output == kStandardStream;
 }
 
+// What the command line gave besides the options' values, for the checks
+// that depend on how it was said.
+struct Given {
+  bool keep = false;
+  bool toStandardOutput = false;  // -c
+  bool files = false;
+};
+
+std::optional<UsageError> CheckRemove(const Options& options, const Given& given) {
+  if (given.keep) return Usage(Translated("-k and --remove exclude each other"));
+  if (given.toStandardOutput)
+    return Usage(Translated("-c keeps the sources: it takes no --remove"));
+  if (!given.files) {
+    return Usage(Translated("--remove needs a FILE: standard input and output are no files"));
+  }
+  if (TakesStandardStream(options)) {
+    return Usage(Translated("--remove takes no -: standard input and output are no files"));
+  }
+  return std::nullopt;
+}
+
 // The options that make sense only for some subcommands.
-std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
+std::optional<UsageError> CheckFits(const Options& options, const Given& given) {
   if (options.files.empty()) return Usage(Translated("no FILE given"));
   if (options.command == Command::Info &&
       (options.codingType || options.directEntry || options.output || options.force ||
-       options.recursive || suffixGiven || options.jobs != 0 || options.remove)) {
-    return Usage(Translated("info takes no -t, -d, -o, -f, -r, -S, -j or --remove"));
+       options.jobs != 0 || options.remove)) {
+    return Usage(Translated("info takes no -t, -d, -o, -c, -f, -j or --remove"));
   }
-  if (options.remove && TakesStandardStream(options)) {
-    return Usage(Translated("--remove takes no -: standard input and output are no files"));
+  if (options.remove) {
+    if (auto misfit = CheckRemove(options, given)) return misfit;
   }
   if (options.command == Command::Decrypt && options.directEntry) {
     return Usage(Translated("-d is for encrypt: a file's header names its method"));
   }
   if (options.quiet && options.verbose) return Usage(Translated("-q and -v exclude each other"));
-  if (options.output == kStandardStream && options.files.size() > 1) {
-    return Usage(Translated("-o - takes one FILE"));
+  // Decrypted files follow each other on standard output as cat puts them
+  // together; encrypted ones would make one file whose header is the first's.
+  if (options.command == Command::Encrypt && options.output == kStandardStream &&
+      options.files.size() > 1) {
+    return Usage(TranslatedFormat(
+        "encrypt %s takes one FILE: several files in one encrypted stream cannot be read "
+        "back apart",
+        given.toStandardOutput ? "-c" : "-o -"));
   }
   return std::nullopt;
 }
@@ -190,27 +231,28 @@ std::optional<UsageError> CheckFits(const Options& options, bool suffixGiven) {
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
-  if (argc < 2) return Usage(Translated("no subcommand given (encrypt, decrypt or info)"));
-  const std::string_view first = argv[1];
-  if (first == "-h" || first == "--help") return PrintAndExit{Translated(kHelpText)};
-  if (first == "--version") return PrintAndExit{std::string(kVersionText)};
-  const auto command = CommandNamed(first);
-  if (!command) {
-    return Usage(TranslatedFormat("unknown subcommand %s", QuotedValue(first)));
-  }
-
   Options options;
-  options.command = *command;
-  bool suffixGiven = false;
-  // The subcommand stands where getopt expects the program's name.
-  const int count = argc - 1;
-  char** args = argv + 1;
+  std::optional<Command> command;
+  Given given;
+  // Each word that is no option: the subcommand first, the files after it.
+  const auto take = [&](const char* word) -> std::optional<UsageError> {
+    if (command) {
+      options.files.emplace_back(word);
+      return std::nullopt;
+    }
+    command = CommandNamed(word);
+    if (!command) return Usage(TranslatedFormat("unknown subcommand %s", QuotedValue(word)));
+    return std::nullopt;
+  };
   opterr = 0;
-  optind = 1;
+  optind = 0;  // a fresh start, the leading "-" of the options read again
   for (;;) {
-    const int c = getopt_long(count, args, ":t:do:rS:j:fqvh", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
+      case 1:
+        if (auto misfit = take(optarg)) return *misfit;
+        break;
       case 't':
         options.codingType = ParseCodingType(optarg);
         if (!options.codingType) {
@@ -223,6 +265,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 'o':
         options.output = optarg;
         break;
+      case 'c':
+        given.toStandardOutput = true;
+        break;
       case 'r':
         options.recursive = true;
         break;
@@ -232,7 +277,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                                         QuotedValue(optarg)));
         }
         options.suffix = optarg;
-        suffixGiven = true;
         break;
       case 'j':
         if (const auto jobs = ParseJobs(optarg)) {
@@ -245,6 +289,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case 'f':
         options.force = true;
         break;
+      case 'k':
+        given.keep = true;  // what zul does anyway
+        break;
       case kRemoveOption:
         options.remove = true;
         break;
@@ -256,20 +303,34 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case 'h':
         return PrintAndExit{Translated(kHelpText)};
-      case kVersionOption:
+      case 'V':
         return PrintAndExit{std::string(kVersionText)};
       case ':':
-        return ValueMissing(args[optind - 1], optopt);
+        return ValueMissing(argv[optind - 1], optopt);
       default:
-        return OptionMisfit(args[optind - 1], optopt);
+        return OptionMisfit(argv[optind - 1], optopt);
     }
   }
-  for (int i = optind; i < count; ++i) options.files.emplace_back(args[i]);
+  // After "--" every word is one, the subcommand too when it comes first.
+  for (int i = optind; i < argc; ++i) {
+    if (auto misfit = take(argv[i])) return *misfit;
+  }
+  if (!command) return Usage(Translated("no subcommand given (encrypt, decrypt or info)"));
+  options.command = *command;
+  if (given.toStandardOutput) {
+    if (options.output && *options.output != kStandardStream) {
+      return Usage(Translated("-c and -o exclude each other: -c writes to standard output"));
+    }
+    options.output = kStandardStream;
+  }
+  given.files = !options.files.empty();
+  // As a filter: standard input to standard output, or to OUT.
+  if (!given.files && options.command != Command::Info) options.files.emplace_back(kStandardStream);
   if (options.command == Command::Encrypt && options.codingType &&
       !EncryptingVariant(*options.codingType)) {
     return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", *options.codingType));
   }
-  if (auto misfit = CheckFits(options, suffixGiven)) return *misfit;
+  if (auto misfit = CheckFits(options, given)) return *misfit;
   return options;
 }
 

@@ -34,6 +34,9 @@ struct Options {
   bool remove = false;  // each source goes once its target is on the disk
   unsigned jobs = 0;    // files converted at once; 0: as many as kDefaultJobsAtMost allows
   std::vector<std::string> files;
+
+  // Whether each file gets a target: info only reads.
+  bool WritesTargets() const { return command != Command::Info; }
 };
 
 // What the command line asks for: an invocation, a text to print and exit 0

@@ -1,5 +1,6 @@
 #include "zul/progress.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,6 +22,8 @@ std::string ByteCount(double bytes) {
 
 namespace {
 
+constexpr double kLongestTimeLeft = 100 * 3600;
+
 std::string FilesFound(const ProgressCount& count) {
   return std::to_string(count.filesFound) + (count.allFound ? "" : "+");
 }
@@ -34,6 +37,31 @@ uint64_t FilesNoun(const ProgressCount& count) {
 
 }  // namespace
 
+std::optional<double> SecondsLeft(const ProgressCount& count, double seconds) {
+  if (!count.bytesInAll || count.bytesDone <= 0 || count.bytesDone >= *count.bytesInAll ||
+      seconds <= 0) {
+    return std::nullopt;
+  }
+  const double left = static_cast<double>(*count.bytesInAll - count.bytesDone) * seconds /
+                      static_cast<double>(count.bytesDone);
+  // A rate that would take longer than this says nothing yet.
+  if (left >= kLongestTimeLeft) return std::nullopt;
+  return left;
+}
+
+std::string TimeLeft(double seconds) {
+  const auto whole = static_cast<int64_t>(std::ceil(seconds));
+  char text[32];
+  if (whole < 3600) {
+    std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60),
+                  static_cast<int>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(whole / 3600),
+                  static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+  }
+  return text;
+}
+
 // One message for each form of the line, so that a translation words and
 // orders it whole; the numbers are written alike in every language.
 std::string ProgressLine(const ProgressCount& count, double seconds) {
@@ -44,6 +72,15 @@ std::string ProgressLine(const ProgressCount& count, double seconds) {
   const std::string perSecond = ByteCount(rate);
   if (count.bytesInAll && *count.bytesInAll > 0) {
     const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
+    if (const auto left = SecondsLeft(count, seconds)) {
+      const std::string all = ByteCount(static_cast<double>(*count.bytesInAll));
+      // TRANSLATORS: as the line below, then the time left (as 0:07,
+      // 12:05 or 1:02:03).
+      return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s, %s left",
+                                   "%s of %s files, %s of %s (%s%%), %s/s, %s left",
+                                   FilesNoun(count), done, found, bytes, all,
+                                   std::to_string(percent), perSecond, TimeLeft(*left));
+    }
     // TRANSLATORS: files done, files found (with a "+" while more may be
     // found), bytes done, bytes in all, percent, bytes per second; the
     // byte counts come with their units (KiB, MiB, ...). The form follows
@@ -83,10 +120,18 @@ std::string FittedProgressLine(const ProgressCount& count, double seconds,
   // The last column is left free: a character there makes some terminals
   // wrap at once.
   if (!columns || Columns(line) < *columns) return line;
+  const std::string done = std::to_string(count.filesDone);
+  if (const auto left = SecondsLeft(count, seconds)) {
+    // TRANSLATORS: files done, files found, the time left: the progress
+    // line when the terminal is too narrow for the whole of it.
+    line = TranslatedCountFormat("%s of %s file, %s left", "%s of %s files, %s left",
+                                 FilesNoun(count), done, FilesFound(count), TimeLeft(*left));
+    if (Columns(line) < *columns) return line;
+  }
   // TRANSLATORS: files done, files found: the progress line when the
   // terminal is too narrow for the whole of it.
-  line = TranslatedCountFormat("%s of %s file", "%s of %s files", FilesNoun(count),
-                               std::to_string(count.filesDone), FilesFound(count));
+  line = TranslatedCountFormat("%s of %s file", "%s of %s files", FilesNoun(count), done,
+                               FilesFound(count));
   if (Columns(line) < *columns) return line;
   return FirstColumns(line, *columns > 1 ? *columns - 1 : 0);
 }

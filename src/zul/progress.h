@@ -21,15 +21,24 @@ struct ProgressCount {
   std::optional<int64_t> bytesInAll;  // once every file's size is known
 };
 
-// "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s"; the total of
-// files has a "+" while more may be found, and the bytes have theirs only
-// once all are known.
+// "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s, 0:07 left"; the
+// total of files has a "+" while more may be found, the bytes have theirs
+// only once all are known, and the time left follows once the bytes done
+// give a rate to reckon it by.
 std::string ProgressLine(const ProgressCount& count, double seconds);
+
+// The seconds the rest of the bytes take at the rate so far; nothing
+// before every size is known and some bytes are done, at the end, and
+// while the rate is so low that the rest would take 100 hours or more.
+std::optional<double> SecondsLeft(const ProgressCount& count, double seconds);
+// "0:07", "12:05", "1:02:03": minutes and seconds, hours once there are
+// any; a part of a second counts as a whole one.
+std::string TimeLeft(double seconds);
 
 // The same fitted to a terminal of columns (nothing: as wide as it
 // takes), so that a redraw never leaves a wrapped line behind: the whole
-// line where it fits, else only the files, else as much of that as fits
-// short of the last column.
+// line where it fits, else the files and the time left, else the files
+// alone, else as much of them as fits short of the last column.
 std::string FittedProgressLine(const ProgressCount& count, double seconds,
                                std::optional<size_t> columns);
 
@@ -43,7 +52,8 @@ class ProgressClock {
   static constexpr auto kQuietStart = std::chrono::milliseconds(500);
   static constexpr auto kRedraw = std::chrono::milliseconds(250);
 
-  ProgressClock() : start_(Clock::now()) {}
+  ProgressClock() : ProgressClock(Clock::now()) {}
+  explicit ProgressClock(Clock::time_point start) : start_(start) {}
   // Whether to draw now; true at most once per kRedraw.
   bool Due(Clock::time_point now);
   double Seconds(Clock::time_point now) const;

@@ -82,10 +82,12 @@ std::optional<Failure> UseStandardOutput(const FileStatus& source, bool encrypti
   if (auto failure = OnTarget(kStandardStream, [&] { target.UseStandardOutput(); })) {
     return failure;
   }
+  // A terminal first: typed into, it is source and target at once.
+  if (auto failure = RefuseTerminal(encrypting, kStandardStream, target)) return failure;
   if (target.Status().identity == source.identity) {
     return Failure{Translated("source and target are the same file")};
   }
-  return RefuseTerminal(encrypting, kStandardStream, target);
+  return std::nullopt;
 }
 
 std::optional<Failure> OpenInPlace(Invocation& invocation, const Conversion& task,

@@ -150,10 +150,10 @@ bool TreeWalk::WalkFolder(size_t file, std::shared_ptr<Folder> root) {
 }
 
 // Regular files the subcommand takes: encrypt those without the suffix,
-// decrypt those with it.
+// decrypt and info those with it.
 bool TreeWalk::Takes(const TreeEntry& entry) const {
   return entry.kind == FileKind::Regular &&
-         EndsInSuffix(options_, entry.name) == (options_.command == Command::Decrypt);
+         EndsInSuffix(options_, entry.name) == (options_.command != Command::Encrypt);
 }
 
 bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
@@ -238,6 +238,7 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
 
 std::optional<Failure> TreeWalk::TargetOfWalked(Conversion& task, uint32_t folderNumber,
                                                 const std::vector<TreeEntry>& entries) {
+  if (!options_.WritesTargets()) return std::nullopt;
   NameOrFailure target = TargetBaseName(options_, task.sourceName, true);
   if (auto* failure = std::get_if<Failure>(&target)) return std::move(*failure);
   task.targetName = std::get<std::string>(target);

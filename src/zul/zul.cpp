@@ -42,39 +42,89 @@ struct OutputState {
   }
 };
 
-bool InfoOn(const Options& options, const std::string& file, EndSignals& signals,
-            OutputState& output) {
+// One file's line on standard output, or its failure on standard error;
+// true when it is a file of this format. A walked file is opened without
+// following a link, and one made a link since its folder was read is
+// passed over, as a conversion passes it over.
+bool InfoOn(int folder, const std::string& name, bool walked,
+            const std::string& shown, EndSignals& signals, OutputState& output) {
   bool ours = false;
   try {
-    output.Write(DescribeFile(file, signals, ours) + "\n");
+    output.Write(DescribeFileAt(folder, name, !walked, shown, signals, ours) + "\n");
     return ours;
   } catch (const FileError& error) {
-    if (!options.quiet) Error(SourceName(file), ErrorText(error.errnoValue));
+    if (walked && error.errnoValue == ELOOP) return true;
+    Error(SourceName(shown), ErrorText(error.errnoValue));
   }
   return false;
 }
 
+// What every way of describing ends with: an end signal, or standard
+// output that failed, before what the files came to.
+int DescribedStatus(EndSignals& signals, const OutputState& output, bool allOurs) {
+  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
+  if (ReportWriteError(output.error)) return kSomeFailed;
+  return allOurs ? kAllDone : kSomeFailed;
+}
+
+// info -r: the folders among the FILEs walked as decrypt -r walks them,
+// their files that end in the suffix each described; the other FILEs as
+// they are named.
+int DescribeTrees(const Options& options, EndSignals& signals) {
+  InvocationOutput lines(options.quiet, false);
+  ClaimedNames claims(options);
+  Invocation invocation{options, signals, lines, claims};
+  const DescriptorShare share = ShareDescriptors(OpenFilesLimit(), 1);
+  FolderBudget folders(share.folders, true);
+  OutputState standardOutput;
+  bool allOurs = true;
+  const auto describe = [&](const FileTask& task) {
+    std::visit(Visitor{[&](const Conversion& file) {
+                         const int folder =
+                             file.sourceFolder ? file.sourceFolder->Fd() : kWorkingFolder;
+                         allOurs = InfoOn(folder, file.sourceName, file.walked,
+                                          file.sourceShown, signals, standardOutput) &&
+                                   allOurs;
+                       },
+                       [&](const Note& note) { lines.Line(note.line); },
+                       [&](const Refusal& refusal) {
+                         allOurs = false;
+                         lines.Failure(SourceName(refusal.sourceShown), refusal.failure.reason);
+                       }},
+               task);
+    return signals.Noted() == 0;
+  };
+  try {
+    TreeWalk walk(invocation, false, folders, share.keptPlaces, describe);
+    walk.GiveAll();
+  } catch (const EndRequested& end) {
+    return 128 + end.signal;
+  }
+  return DescribedStatus(signals, standardOutput, allOurs);
+}
+
 int DescribeAll(const Options& options, EndSignals& signals) {
-  bool allDone = true;
+  if (options.recursive) return DescribeTrees(options, signals);
+  bool allOurs = true;
   OutputState standardOutput;
   try {
     for (const std::string& file : options.files) {
-      allDone = InfoOn(options, file, signals, standardOutput) && allDone;
+      allOurs =
+          InfoOn(kWorkingFolder, file, false, file, signals, standardOutput) && allOurs;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }
   } catch (const EndRequested& end) {
     return 128 + end.signal;
   }
-  if (signals.NotedNow() != 0) return 128 + signals.NotedNow();
-  if (ReportWriteError(standardOutput.error, options.quiet)) return kSomeFailed;
-  return allDone ? kAllDone : kSomeFailed;
+  return DescribedStatus(signals, standardOutput, allOurs);
 }
 
 // The online processors up to kDefaultJobsAtMost, or -j's number; one
-// job when a standard stream is among the files, which two jobs would
-// share, and for one file.
+// job when a standard stream is among the files or the target, which two
+// jobs would share, and for one file.
 unsigned JobsFor(const Options& options) {
   if (options.files.size() == 1 && !options.recursive) return 1;
+  if (options.output == kStandardStream) return 1;
   for (const auto& file : options.files) {
     if (file == kStandardStream) return 1;
   }
@@ -208,10 +258,11 @@ int ConvertAll(const Options& options, EndSignals& signals, bool intoFolder) {
     walk.FinishFolders();
   }
   ReportUnusedCodingType(invocation);
+  invocation.linkedRemovals.Tell(options, output);
   if (const int64_t left = invocation.existingLeft.load(); left > 0) {
     const std::string count = std::to_string(left);
     const auto n = static_cast<uint64_t>(left);
-    output.Line(ErrorLine(
+    output.Alert(ErrorLine(
         options.remove
             ? TranslatedCountFormat(
                   "existing target left as it is, its source kept: %s (-f replaces it; a target "
@@ -235,23 +286,23 @@ void ReportUsageError(const std::string& message) {
                      Translated("Try 'zul --help' for more information.") + "\n");
 }
 
-bool ReportWriteError(int error, bool quiet) {
+bool ReportWriteError(int error) {
   if (error == 0) return false;
-  if (!quiet) Error(TranslatedFormat("write error: %s", ErrorText(error)));
+  // As a conversion's failure on standard output is told.
+  Error(TargetName(kStandardStream), ErrorText(error));
   return true;
 }
 
 int InvokeZul(const Options& options, EndSignals& signals) {
   if (options.command == Command::Info) return DescribeAll(options, signals);
-  int lookUp = 0;
-  const auto output = options.output ? StatusOfPath(*options.output, &lookUp) : std::nullopt;
+  const auto output = options.output ? StatusOfPath(*options.output) : std::nullopt;
   const bool intoFolder = options.output && *options.output != kStandardStream &&
                           ((output && output->IsDirectory()) || options.files.size() > 1);
-  // A walk makes OUT when it is not there, for one FILE or several.
-  const bool walkMakesIt = options.recursive && !output && lookUp == ENOENT;
-  if (intoFolder && !(output && output->IsDirectory()) && !walkMakesIt) {
-    ReportUsageError(
-        TranslatedFormat("-o %s: several FILEs need an existing folder", Quoted(*options.output)));
+  // OUT is made when it is not there, as for a walk; one that is there
+  // and no folder stays the user's.
+  if (intoFolder && output && !output->IsDirectory()) {
+    ReportUsageError(TranslatedFormat("-o %s: several FILEs need a folder, and it is none",
+                                      Quoted(*options.output)));
     return kUsageError;
   }
   return ConvertAll(options, signals, intoFolder);

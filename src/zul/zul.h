@@ -19,7 +19,7 @@ int InvokeZul(const Options& options, EndSignals& signals);
 
 void ReportUsageError(const std::string& message);
 // Reports what standard output refused (an error number; 0: nothing),
-// unless quiet; true when there was something.
-bool ReportWriteError(int error, bool quiet);
+// -q or not; true when there was something.
+bool ReportWriteError(int error);
 
 }  // namespace domavex::zul

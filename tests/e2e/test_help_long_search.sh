@@ -21,9 +21,18 @@ e2e_keys Enter
 e2e_wait_for "Datei ver- oder entschlüsseln (V/E)"
 e2e_keys F1
 e2e_wait_row 24 "Falls Suche nach Hilfetext zu lang, Abbruch mit ESC"
+# Each reminder blanks the line for the length of its beep; apart from
+# that moment the message must stand.
+gone_since=""
 for look in $(seq 1 20); do
-  e2e_row 24 | grep -qF "Falls Suche nach Hilfetext zu lang" ||
-    e2e_fail "the message was gone at look $look"
+  now=$(date +%s%3N)
+  if e2e_row 24 | grep -qF "Falls Suche nach Hilfetext zu lang"; then
+    gone_since=""
+  elif [ -z "$gone_since" ]; then
+    gone_since=$now
+  elif [ $((now - gone_since)) -gt 500 ]; then
+    e2e_fail "the message was gone for $((now - gone_since)) ms at look $look"
+  fi
 done
 e2e_keys Escape
 e2e_wait_row 24 "Suche abgebrochen, möglicherweise fehlt Hilfedatei oder ist fehlerhaft"

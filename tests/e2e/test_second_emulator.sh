@@ -59,7 +59,9 @@ record() { printf "\\$(printf '%03o' ${#1})%s%*s" "$1" $((80 - ${#1})) ""; }
   record "##"
 } >"$E2E_WORKDIR/long-search/hilfdoma"
 
-PYTHONPATH=$(dirname "$0") "$python" - "$E2E_PROGRAM" "$E2E_WORKDIR" "$E2E_BUILD_DIR/test-locales" <<'PY' || exit 1
+# -B: the emulator's module is imported from the source tree, which no
+# test writes to (no __pycache__ there).
+PYTHONPATH=$(dirname "$0") "$python" -B - "$E2E_PROGRAM" "$E2E_WORKDIR" "$E2E_BUILD_DIR/test-locales" <<'PY' || exit 1
 import os
 import re
 import signal

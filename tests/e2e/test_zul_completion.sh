@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zul's bash completion, sourced into a non-interactive bash and asked as
-# bash asks it: subcommands, options per subcommand, coding types, and
-# files (the .zul files first for decrypt and info). It runs on its own,
-# and once more under the host's bash-completion where that is installed.
+# bash asks it: subcommands (after options too), options per subcommand,
+# coding types, and files (the .zul files first for decrypt and info). It
+# runs on its own, and once more under the host's bash-completion where
+# that is installed.
 # Usage: test_zul_completion.sh path-to-domavex build-dir (both unused)
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../.." && pwd)/completion/zul.bash"
@@ -17,7 +18,18 @@ mkdir archiv
 cases=(
   'zul enc' 'encrypt'
   'zul ' 'decrypt|encrypt|info'
-  'zul --v' '--version'
+  'zul --v' '--verbose|--version'
+  'zul -v enc' 'encrypt'
+  'zul -t A3 ' 'decrypt|encrypt|info'
+  'zul --type=A3 e' 'encrypt'
+  'zul -o out d' 'decrypt'
+  'zul -- e' 'encrypt'
+  'zul -f -t ' 'A1|A2|A3|A4|A5|A6|A7|A8|A9'
+  'zul -v decrypt -f b' 'brief.zul'
+  'zul -q info br' 'brief.zul'
+  'zul encrypt --st' '--stdout'
+  'zul decrypt --ke' '--keep'
+  'zul info --r' '--recursive'
   'zul decrypt -t A' 'A1|A2|A3|A4|A5|A6|A7|A8|A9'
   'zul encrypt --type a' 'a1|a2|a3|a4|a5|a6|a7|a8|a9'
   'zul decrypt --type=' 'A1|A2|A3|A4|A5|A6|A7|A8|A9'
@@ -35,7 +47,7 @@ cases=(
   'zul encrypt -o a' 'archiv'
   'zul encrypt --d' '--direct'
   'zul decrypt --d' ''
-  'zul info -' '--help|-h'
+  'zul info -' '--help|--recursive|--suffix|--version|-S|-V|-h|-r'
   'zul info -- b' 'brief.zul'
   'zul unbekannt ' ''
 )

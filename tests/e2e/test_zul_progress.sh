@@ -3,7 +3,8 @@
 # a second, counting the run's files, and is gone at the end; with
 # standard error not a terminal it never shows. Both runs read from pipes
 # held open until the terminal's line has shown. On a terminal narrower
-# than the line, each redraw stays on its one row.
+# than the line, each redraw stays on its one row. A file of known size
+# shows the time left, also once the terminal is made narrower.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 zul="$E2E_BUILD_DIR/zul"
@@ -55,4 +56,33 @@ e2e_row_has 1 "0 of 1 file" || e2e_fail "at 30 columns the line shows '$(e2e_row
   e2e_fail "at 30 columns the redraws left lines behind: $(e2e_screen)"
 exec 5>&-
 e2e_expect_exit_zero "at 30 columns"
+
+# A file of known size into a named pipe that the test reads a little at
+# a time: the line gives the time left, and after the terminal is made
+# narrower the redraws fit the new width, still with the time left.
+e2e_tmux kill-server
+size=$((64 << 20))
+head -c "$size" /dev/zero >big
+mkfifo slow.fifo
+exec 7<>slow.fifo
+printf 'exec "%s" encrypt -o slow.fifo big\n' "$zul" >"$E2E_WORKDIR/.run.sh"
+e2e_launch tmux-256color 80 25 7>&-
+taken=0
+take() { head -c 65536 <&7 >/dev/null; taken=$((taken + 65536)); }
+until e2e_row_has 1 " left"; do
+  [ "$taken" -lt "$size" ] || e2e_fail "no time left in the line: '$(e2e_row 1)'"
+  take
+done
+e2e_row_has 1 "0 of 1 file, " && e2e_row_has 1 "of 64.0 MiB (" ||
+  e2e_fail "the line with the time left shows '$(e2e_row 1)'"
+e2e_resize 24 25
+# What the terminal itself does with the old line as it narrows (tmux
+# wraps it anew) is its own; the line drawn after it fits.
+until e2e_screen | grep -qxE '0 of 1 file, [0-9:]+ left *'; do
+  [ "$taken" -lt "$size" ] || e2e_fail "no redraw at 24 columns: $(e2e_screen)"
+  take
+done
+head -c $((size + 80 - taken)) <&7 >/dev/null
+exec 7>&-
+e2e_expect_exit_zero "into the named pipe"
 echo "PASS: zul shows progress on a terminal only, fitted to it, and removes it"

@@ -180,7 +180,9 @@ void Act() {
   if (what.size() == 3 && what[0] == "symlink") {
     static auto* realUnlink = Next<int(const char*)>("unlink");
     realUnlink(what[2].c_str());
-    ::symlink(what[1].c_str(), what[2].c_str());
+    // A link that could not be made is no fault zul met: the run stops,
+    // and its test with it, rather than passing on a moment that never came.
+    if (::symlink(what[1].c_str(), what[2].c_str()) != 0) ::abort();
   }
 }
 

@@ -1,5 +1,7 @@
 #include "support/temp_folder.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -16,9 +18,28 @@ TempFolder::TempFolder() {
   fs::permissions(path_, fs::perms(0755));
 }
 
-TempFolder::~TempFolder() {
+namespace {
+
+// A folder its test left unwritable or unsearchable keeps its entries
+// from its owner: each folder inside is made the owner's again first.
+void MakeRemovable(const fs::path& folder) {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (entry.symlink_status(ignored).type() == fs::file_type::directory) {
+      MakeRemovable(entry.path());
+    }
+  }
+}
+
+}  // namespace
+
+TempFolder::~TempFolder() {
+  MakeRemovable(path_);
+  std::error_code error;
+  fs::remove_all(path_, error);
+  if (error)
+    ADD_FAILURE() << "cannot remove the test's folder " << path_ << ": " << error.message();
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {

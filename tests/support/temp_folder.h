@@ -1,6 +1,8 @@
 // The one temporary folder of every test that makes files: created fresh
 // under the system's temporary folder, gone with the object, whatever the
-// test leaves in it. Files of bytes to put there and read back.
+// test leaves in it and whatever modes it gives its folders; a folder that
+// cannot be removed fails the test. Files of bytes to put there and read
+// back.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 # tools/debian-packages is the one list: the README's table of Debian
 # packages is the one tools/package-table prints from it, and
 # debian/control's Build-Depends are its rows for the package build, each
-# with the profile the list gives (<!nocheck> for a test tool), none more
-# and none missing. A row the package build needs is one that make package
+# with the profile the list gives (<!nocheck> for a test tool) and, where
+# the list says so, :native, none more and none missing. A row the package build needs is one that make package
 # installs too.
 # Usage: test_package_list.sh <source-dir>
 set -euo pipefail
@@ -16,13 +16,15 @@ if ! difference=$(diff <("$source_dir/tools/package-table") <(echo "$readme_tabl
   fail "the README's package table differs from tools/debian-packages (< the list, > the README):"$'\n'"$difference"
 fi
 
-# From the list: "name" or "name <!nocheck>", as Build-Depends should name them.
+# From the list: "name", "name <!nocheck>" or "name:native <!nocheck>", as
+# Build-Depends should name them.
 expected=()
 while read -r package needed_by control _purpose; do
   case $package in '' | '#'*) continue ;; esac
   case $control in
     Build-Depends) entry=$package ;;
     '<!nocheck>') entry="$package <!nocheck>" ;;
+    ':native<!nocheck>') entry="$package:native <!nocheck>" ;;
     build-essential | -) continue ;;
     *) fail "$package: '$control' in the debian/control column" ;;
   esac
@@ -40,7 +42,7 @@ while read -r entry; do
   [ -n "$entry" ] || continue
   name=${entry%% *} profile=
   [[ $entry == *'<!nocheck>'* ]] && profile=' <!nocheck>'
-  [[ $entry =~ ^[a-z0-9.+-]+( \([^\)]*\))?( <!nocheck>)?$ ]] || fail "debian/control: Build-Depends entry '$entry' is not understood here"
+  [[ $entry =~ ^[a-z0-9.+-]+(:native)?( \([^\)]*\))?( <!nocheck>)?$ ]] || fail "debian/control: Build-Depends entry '$entry' is not understood here"
   [ "$name" = debhelper-compat ] && name=debhelper
   actual+=("$name$profile")
 done < <(tr ',' '\n' <<<"$field" | sed 's/^ *//; s/ *$//')

@@ -246,6 +246,35 @@ TEST(ZulTrees, DecryptingTheMirrorGivesTheTreeBackAndTakesOnlyEncryptedNames) {
   }
 }
 
+// info -r reads the tree as decrypt -r walks it: every file that ends in
+// the suffix, one line each in the walk's order (files before subfolders,
+// names in byte order), links and other names passed over, nothing
+// changed; a foreign file among them is named with its reason.
+TEST(ZulTrees, InfoDescribesEveryEncryptedFileOfATreeInTheWalksOrder) {
+  TempFolder folder;
+  MakeTree(folder.Path("tree"), false);
+  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-r", "tree"}, {}}).status, 0);
+  WriteWhole(folder.Path("tree/sub/fremd.zul"), "kein Header");
+  fs::create_symlink("a.txt.zul", folder.Path("tree/verweis.zul"));
+  const Snapshot before = SnapshotOf(folder.Path("tree"), true);
+
+  const ZulResult result = RunZul(folder.Path(), {{"info", "-r", "tree"}, {}});
+  EXPECT_EQ(result.status, 1) << "a foreign file is among them";
+  EXPECT_EQ(result.err, "");
+  const auto line = [](const std::string& shown, size_t plain) {
+    return shown + ": version 2.0, automatic, coding type A1, " + std::to_string(plain) +
+           (plain == 1 ? " byte plain\n" : " bytes plain\n");
+  };
+  EXPECT_EQ(result.out, line("tree/.versteckt.zul", 10) + line("tree/a.txt.zul", 13) +
+                            line("tree/mit blank.zul", 19) +
+                            line("'tree/" + kNoUtf8Quoted + ".zul'", 20) +
+                            line("tree/sub/b.txt.zul", 300'004) +
+                            "tree/sub/fremd.zul: not a zul file: too short for a header (80 "
+                            "bytes)\n" +
+                            line("tree/sub/tief/leer.txt.zul", 0));
+  EXPECT_EQ(SnapshotOf(folder.Path("tree"), true), before);
+}
+
 TEST(ZulTrees, OneUnreadableFileFailsAloneAndTheRestIsDone) {
   TempFolder folder;
   MakeTree(folder.Path("tree"), false);

@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
+#include "copy/converted_copy.h"
 #include "format/cipher.h"
-#include "zul/converted_copy.h"
 
 extern char** environ;
 
@@ -53,7 +54,7 @@ std::string Encrypted(const std::string& plain, uint8_t version, uint8_t method,
 
 const std::string& LargePlain() {
   static const std::string plain = [] {
-    std::string bytes(static_cast<size_t>(zul::kOverlapFrom) + (size_t{3} << 18) + 4321, '\0');
+    std::string bytes(static_cast<size_t>(copy::kOverlapFrom) + (size_t{3} << 18) + 4321, '\0');
     uint32_t state = 0x2545F491;
     for (char& byte : bytes) {
       state ^= state << 13;
@@ -99,12 +100,35 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// What nobody runs and preloads must be where nobody may reach it, and a
+// checkout in a private folder (root's home, a 0700 one, a mktemp -d
+// folder) keeps the build's own from that user: for a run as nobody, zul
+// and the fault library are copied into the run's folder, which anyone may
+// search, and the run takes the copies.
+fs::path ProgramOf(const ZulRun& run, const fs::path& io) {
+  return run.asNobody ? io / "zul" : fs::path(ZUL_PROGRAM);
+}
+
+ZulRun ReachableByTheRunsUser(ZulRun run, const fs::path& io) {
+  if (!run.asNobody) return run;
+  fs::copy_file(ZUL_PROGRAM, ProgramOf(run, io));
+  const auto preload = run.environment.find("LD_PRELOAD");
+  if (preload == run.environment.end()) return run;
+  std::string& libraries = preload->second;
+  const size_t at = libraries.find(FAULT_LIBRARY);
+  if (at == std::string::npos) return run;
+  const fs::path faults = io / fs::path(FAULT_LIBRARY).filename();
+  fs::copy_file(FAULT_LIBRARY, faults);
+  libraries.replace(at, std::string_view(FAULT_LIBRARY).size(), faults.string());
+  return run;
+}
+
 // In the child: everything set up as the run asks, then zul.
 [[noreturn]] void StartZul(const fs::path& folder, const ZulRun& run, const fs::path& io,
                            int feed) {
   std::vector<std::string> argv;
   if (run.asNobody) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  argv.push_back(ZUL_PROGRAM);
+  argv.push_back(ProgramOf(run, io));
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> environment = Environment(run.environment);
   const fs::path in = run.inputFrom.value_or(io / "in");
@@ -191,15 +215,17 @@ bool WaitUntil(const std::function<bool()>& ready) {
   return true;
 }
 
-ZulResult RunZul(const fs::path& folder, const ZulRun& run) {
+ZulResult RunZul(const fs::path& folder, const ZulRun& given) {
   TempFolder io;
+  const ZulRun run = ReachableByTheRunsUser(given, io.Path());
   if (run.input) WriteWhole(io.Path() / "in", *run.input);
   const pid_t pid = ::fork();
   if (pid == 0) StartZul(folder, run, io.Path(), -1);
   return Collect(pid, io.Path());
 }
 
-ZulProcess::ZulProcess(const fs::path& folder, const ZulRun& run) {
+ZulProcess::ZulProcess(const fs::path& folder, const ZulRun& given) {
+  const ZulRun run = ReachableByTheRunsUser(given, io_.Path());
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return;
   pid_ = ::fork();

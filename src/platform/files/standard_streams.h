@@ -19,6 +19,8 @@ void GuardStandardDescriptors();
 
 // Whether standard error is a terminal, for a progress display.
 bool StandardErrorIsTerminal();
+// Whether standard input is a terminal, which gives only what is typed.
+bool StandardInputIsTerminal();
 // The width of the terminal on standard error as it is now; nothing when
 // it tells none.
 std::optional<size_t> StandardErrorColumns();

@@ -176,6 +176,9 @@ struct Removal {
   // name is kept, when it could not be put back (another one took the
   // name meanwhile); empty otherwise.
   std::string keptAs = {};
+  // Done, for a file read with other names: its status once this name
+  // went (their count in links), where the system could tell it.
+  std::optional<FileStatus> left = {};
 };
 
 // Removes name from the folder open as folder (or kWorkingFolder) only

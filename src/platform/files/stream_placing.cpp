@@ -140,7 +140,18 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
     if (RenameNoReplace(folder, aside, name) != 0) return {Removal::Moved, 0, temporary};
     return {moved && moved->identity == read.identity ? Removal::Changed : Removal::Moved};
   }
-  if (::unlinkat(folder, aside.c_str(), 0) == 0) return {};
+  // A file of several names stays under the others: held by a path
+  // descriptor, it tells what the removal left of it.
+  Descriptor held;
+  if (read.links > 1) {
+    held = Descriptor::Owned(::openat(folder, aside.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  }
+  if (::unlinkat(folder, aside.c_str(), 0) == 0) {
+    Removal done;
+    const auto left = held.IsOpen() ? StatusOf(held.Get()) : std::nullopt;
+    if (left && left->identity == read.identity) done.left = left;
+    return done;
+  }
   failure = errno;
   RenameNoReplace(folder, aside, name);
   return {Removal::Failed, failure};

@@ -3,7 +3,7 @@
 // block's place and no block after it is claimed; Stop ends every wait,
 // whether the ring is full or empty. Threads block on the ring itself,
 // never on a clock.
-#include "zul/block_ring.h"
+#include "copy/block_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace domavex::zul {
+namespace domavex::copy {
 namespace {
 
 constexpr size_t kBlock = 16;
@@ -147,4 +147,4 @@ TEST(BlockRing, StopEndsTheWaitsOfAFullRingAndOfAnEmptyOne) {
 }
 
 }  // namespace
-}  // namespace domavex::zul
+}  // namespace domavex::copy

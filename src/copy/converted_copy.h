@@ -12,13 +12,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "copy/overlap_turn.h"
 #include "format/header.h"
 #include "platform/files/end_signals.h"
 #include "platform/files/stream_files.h"
-#include "zul/invocation_output.h"
-#include "zul/overlap_turn.h"
 
-namespace domavex::zul {
+namespace domavex::copy {
 
 // From this many bytes on, reader threads pay for themselves: starting
 // them and first touching the ring's memory cost about a millisecond,
@@ -33,9 +32,19 @@ struct CopyPlan {
   const HeaderBytes& header;  // written first when encrypting
 };
 
+// Told the bytes of each block once the target has taken them, in the
+// writer's thread.
+class CopyProgress {
+ public:
+  virtual void Copied(int64_t bytes) = 0;
+
+ protected:
+  ~CopyProgress() = default;
+};
+
 struct CopyShare {
   EndSignals& signals;
-  InvocationOutput& output;  // counts the bytes and draws the progress line
+  CopyProgress& progress;
   OverlapTurn& overlap;
 };
 
@@ -45,4 +54,4 @@ struct CopyShare {
 void CopyConverted(CopyShare& run, const CopyPlan& plan, StreamSource& source, StreamTarget& target,
                    uint8_t* block);
 
-}  // namespace domavex::zul
+}  // namespace domavex::copy

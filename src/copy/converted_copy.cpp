@@ -1,14 +1,14 @@
-#include "zul/converted_copy.h"
+#include "copy/converted_copy.h"
 
 #include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "copy/block_ring.h"
 #include "format/cipher.h"
-#include "zul/block_ring.h"
 
-namespace domavex::zul {
+namespace domavex::copy {
 namespace {
 
 // Readers that read and convert ahead of the one writer, and the blocks
@@ -32,8 +32,7 @@ BlockPlace PlaceOf(size_t number, bool encrypting, int64_t start) {
 }
 
 void CountBlock(CopyShare& run, size_t got) {
-  run.output.BytesDone(static_cast<int64_t>(got));
-  run.output.DrawProgressWhenDue();
+  run.progress.Copied(static_cast<int64_t>(got));
   if (run.signals.Noted() != 0) throw EndRequested{run.signals.Noted()};
 }
 
@@ -164,4 +163,4 @@ void CopyConverted(CopyShare& run, const CopyPlan& plan, StreamSource& source, S
   CopyInTurn(run, plan, source, target, block);
 }
 
-}  // namespace domavex::zul
+}  // namespace domavex::copy

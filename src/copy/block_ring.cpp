@@ -1,8 +1,8 @@
-#include "zul/block_ring.h"
+#include "copy/block_ring.h"
 
 #include <cstdlib>
 
-namespace domavex::zul {
+namespace domavex::copy {
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -102,4 +102,4 @@ void BlockRing::Stop() {
   blockFilled_.notify_all();
 }
 
-}  // namespace domavex::zul
+}  // namespace domavex::copy

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-namespace domavex::zul {
+namespace domavex::copy {
 
 // One file of an invocation at a time converts with reader threads: with several
 // jobs at work the files overlap anyway, and the invocation's memory stays that
@@ -20,4 +20,4 @@ class OverlapTurn {
   std::atomic<bool> taken_{false};
 };
 
-}  // namespace domavex::zul
+}  // namespace domavex::copy

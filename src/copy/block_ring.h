@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace domavex::zul {
+namespace domavex::copy {
 
 class BlockRing {
  public:
@@ -85,4 +85,4 @@ class BlockRing {
   bool emptierWaiting_ = false;
 };
 
-}  // namespace domavex::zul
+}  // namespace domavex::copy
