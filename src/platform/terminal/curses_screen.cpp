@@ -123,6 +123,12 @@ void SendNow(std::string_view bytes) {
   }
 }
 
+// The alternate-scroll mode (the wheel as cursor keys on the alternate
+// screen): off while the program runs, and the terminal asked how it was.
+constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
+constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
+constexpr std::string_view kAlternateScrollQuery = "\x1b[?1007$p";
+
 // Whether the description takes colours as RGB values (terminfo's RGB, a
 // flag or the number of bits per channel).
 bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
@@ -145,6 +151,23 @@ CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, Termin
   styles_ = ChooseStyles(colourKind_, quirks_.vgaPalette ? OwnPalette::Vga : OwnPalette::Xterm);
   oldCursor_ = curs_set(1);
   MeasureSize();
+  // A terminal that takes bracketed paste (terminfo's BE) is one of
+  // xterm's kin, which also know the alternate-scroll mode and answer a
+  // question for it: asked before the mode is turned off, so that the
+  // answer tells what to set it back to.
+  pasteOn_ = Capability("BE");
+  pasteOff_ = Capability("BD");
+  if (!pasteOn_.empty()) SendNow(kAlternateScrollQuery);
+  EnterInputModes();
+}
+
+void CursesScreen::EnterInputModes() {
+  if (!pasteOn_.empty()) SendNow(pasteOn_ + std::string(kAlternateScrollOff));
+}
+
+std::string CursesScreen::InputModesUndone() const {
+  if (pasteOn_.empty()) return {};
+  return pasteOff_ + std::string(alternateScrollWasOn_ ? kAlternateScrollOn : "");
 }
 
 CursesScreen::~CursesScreen() {
@@ -157,7 +180,7 @@ std::string CursesScreen::LeavingBytes() const {
   if (coloursStarted_) bytes += Capability("op");
   bytes += Capability("clear");
   if (quirks_.consoleBellTones) bytes += kConsoleBellDefaults;
-  return bytes;
+  return bytes + InputModesUndone();
 }
 
 // Without an alternate screen the shell gets the screen the program leaves:
@@ -257,6 +280,7 @@ void CursesScreen::Suspend() { Leave(); }
 // next refresh sets the program's modes and enters the screen again.
 void CursesScreen::Resume() {
   if (!isendwin()) endwin();
+  EnterInputModes();
   Resize();
 }
 
