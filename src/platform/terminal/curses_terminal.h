@@ -68,7 +68,7 @@ class CursesTerminal final : public TerminalDevice {
   // Chosen once, from the environment at start-up.
   ColourUse colourUse_;
   TerminalQuirks quirks_;
-  KeyDecoder decoder_;
+  KeyDecoder decoder_{CharacterSet::OfLocale()};  // after the locale is set up
   TerminalSignals signals_;
   std::unique_ptr<CursesScreen> screen_;
   std::vector<std::function<void()>> undo_;

@@ -5,7 +5,6 @@
 
 #include "platform/terminal/key_sequences.h"
 #include "platform/text/cp437.h"
-#include "platform/text/utf8.h"
 
 namespace domavex {
 namespace {
@@ -17,13 +16,17 @@ constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
 // More than any field holds: the rest of a longer paste is dropped.
 constexpr size_t kPasteLimit = 4096;
 
-// The code page 437 text of pasted bytes; a character it lacks becomes 0,
-// a control byte that the editor drops as it drops a line end.
-std::string PastedText(std::string_view bytes) {
+// The code page 437 text of pasted bytes; a character it lacks, or bytes
+// that are none of the set's, become 0, a control byte that the editor
+// drops as it drops a line end.
+std::string PastedText(const CharacterReader& reader, std::string_view bytes) {
   std::string text;
-  for (size_t pos = 0; pos < bytes.size();) {
-    const auto code = UnicodeToCp437(DecodeUtf8(bytes, pos));
+  while (!bytes.empty()) {
+    const auto read = reader.First(bytes);
+    const bool character = read.outcome == CharacterReader::Outcome::Character;
+    const auto code = character ? UnicodeToCp437(read.unicode) : std::nullopt;
     text.push_back(static_cast<char>(code.value_or(0)));
+    bytes.remove_prefix(character ? read.length : 1);
   }
   return text;
 }
@@ -50,19 +53,21 @@ std::optional<bool> AlternateScrollIn(std::string_view sequence) {
 
 }  // namespace
 
+KeyDecoder::KeyDecoder(const CharacterSet& set) : reader_(set) {}
+
 void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
   Settle(nowMs);
   lastByteMs_ = nowMs;
   if (pasting_) return FeedPaste(byte);
-  if (escape_.empty() && utf8_.empty() && !skipping_) keyDiscarded_ = discarding_;
+  if (escape_.empty() && character_.empty() && !skipping_) keyDiscarded_ = discarding_;
   if (skipping_) {
     skipping_ = !(byte >= 0x40 && byte <= 0x7E);
     return;
   }
   if (!escape_.empty()) {
     FeedEscape(byte);
-  } else if (!utf8_.empty() || byte >= 0x80) {
-    FeedUtf8(byte);
+  } else if (!character_.empty() || byte >= 0x80) {
+    FeedCharacter(byte);
   } else {
     FeedPlain(byte);
   }
@@ -138,28 +143,30 @@ void KeyDecoder::FeedPaste(uint8_t byte) {
   if (length > kPasteLimit) paste_.back() = '\0';
   pasting_ = false;
   Emit({0, scan::Paste});
-  if (!keyDiscarded_) pastes_.push_back(PastedText(paste_));
+  if (!keyDiscarded_) pastes_.push_back(PastedText(reader_, paste_));
 }
 
-void KeyDecoder::FeedUtf8(uint8_t byte) {
-  if (utf8_.empty()) {
-    if (Utf8LengthOf(byte) == 0) return;  // a stray continuation or bad lead
-    utf8_.push_back(static_cast<char>(byte));
-    return;
+void KeyDecoder::FeedCharacter(uint8_t byte) {
+  character_.push_back(static_cast<char>(byte));
+  const auto read = reader_.First(character_);
+  switch (read.outcome) {
+    case CharacterReader::Outcome::Incomplete:
+      return;
+    case CharacterReader::Outcome::Invalid: {
+      // Broken off by its last byte: the bytes before go, and the last
+      // may begin a key of its own. A lone byte that begins none goes.
+      const bool brokenOff = character_.size() > 1;
+      character_.clear();
+      if (brokenOff) Feed(byte, lastByteMs_);
+      return;
+    }
+    case CharacterReader::Outcome::Character:
+      break;
   }
-  if (!IsUtf8Continuation(byte)) {  // broken off: drop it, start afresh
-    utf8_.clear();
-    Feed(byte, lastByteMs_);
-    return;
-  }
-  utf8_.push_back(static_cast<char>(byte));
-  if (utf8_.size() < Utf8LengthOf(static_cast<uint8_t>(utf8_[0]))) return;
-  size_t pos = 0;
-  const char32_t c = DecodeUtf8(utf8_, pos);
-  utf8_.clear();
-  // Only characters above ASCII come this way; those code page 437 lacks
+  character_.clear();
+  // Only characters beyond ASCII come this way; those code page 437 lacks
   // are no key.
-  if (const auto code = UnicodeToCp437(c); code && *code >= 0x80) Emit({*code, 0});
+  if (const auto code = UnicodeToCp437(read.unicode); code && *code >= 0x80) Emit({*code, 0});
 }
 
 void KeyDecoder::Settle(uint64_t nowMs) {
@@ -167,13 +174,13 @@ void KeyDecoder::Settle(uint64_t nowMs) {
   if (!deadline || nowMs < *deadline) return;
   if (escape_.size() == 1) Emit(kEscKey);
   escape_.clear();
-  utf8_.clear();
+  character_.clear();
   skipping_ = false;
 }
 
 // A paste is waited for to its end, however slowly it comes.
 std::optional<uint64_t> KeyDecoder::SettleDeadline() const {
-  if (pasting_ || (escape_.empty() && utf8_.empty() && !skipping_)) return std::nullopt;
+  if (pasting_ || (escape_.empty() && character_.empty() && !skipping_)) return std::nullopt;
   return lastByteMs_ + kEscapeDelayMs;
 }
 
