@@ -1,15 +1,17 @@
 """The program on a pseudo-terminal of 80 x 25, its bytes drawn by pyte, a
 VT emulator of its own, independent of tmux.
 
-run(program, workdir, encoding, steps, env) starts the program in workdir
-with exactly the environment env, waits for the title screen, then goes
-through steps: a text is typed as it stands, ("wait", TEXT) waits until
+run(program, workdir, encoding, steps, env, answers) starts the program in
+workdir with exactly the environment env, waits for the title screen, then
+goes through steps: a text is typed as it stands (in the encoding), bytes
+are sent as they are, ("wait", TEXT) waits until
 TEXT is on the screen, ("signal", N) sends the program signal N, ("snap",
 NAME) keeps the screen as it stands once the program has settled. It
 returns the screen as the title showed it ("title") and as the program
 left it ("end"), each a list of rows of Cell, the screens kept ("snaps",
 by name), the exit code ("exit") and all bytes the program sent
-("bytes").
+("bytes"). answers maps a question the program may send the terminal
+(bytes) to the terminal's answer, sent once when the question comes.
 encoding is how the emulator reads the bytes: "utf-8", or "latin-1" for a
 terminal of a single-byte set, which also chooses the line-drawing set
 with ESC ( 0 as a VT100 does.
@@ -76,7 +78,7 @@ def text(screen):
     return "\n".join(screen.display)
 
 
-def run(program, workdir, encoding, steps, env):
+def run(program, workdir, encoding, steps, env, answers=None):
     screen = Screen(COLUMNS, ROWS)
     stream = Stream(screen)
     stream.use_utf8 = encoding == "utf-8"
@@ -86,6 +88,7 @@ def run(program, workdir, encoding, steps, env):
         os.execve(program, [program], env)
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
     sent = bytearray()
+    answered = set()
 
     def read_some(seconds):
         """False once the terminal has closed."""
@@ -97,6 +100,10 @@ def run(program, workdir, encoding, steps, env):
             return False
         sent.extend(data)
         stream.feed(data)
+        for question, answer in (answers or {}).items():
+            if question in sent and question not in answered:
+                answered.add(question)
+                os.write(master, answer)
         return bool(data)
 
     def wait_for(wanted):
@@ -130,7 +137,7 @@ def run(program, workdir, encoding, steps, env):
             elif isinstance(step, tuple):
                 wait_for(step[1])
             else:
-                os.write(master, step.encode())
+                os.write(master, step if isinstance(step, bytes) else step.encode(encoding))
                 settle()
         deadline = time.time() + TIMEOUT
         while True:

@@ -8,7 +8,8 @@
 # tone under linux and nowhere else; what is sent on leaving; and, under
 # each terminal type of 8 or 16 colours, the contrast of every character
 # on the title screen, page 2, the help, the run window and a STOP box,
-# against the same cells under direct colour (the PC's own). pyte names a terminal's own palette
+# against the same cells under direct colour (the PC's own); a paste, the
+# modes of xterm's kin on every way out, and Latin-1 keys and names. pyte names a terminal's own palette
 # entries by xterm's default colours (7 is e5e5e5) and the first eight of
 # SGR 30-37 by name.
 source "$(dirname "$0")/lib.sh"
@@ -283,6 +284,95 @@ try:
               f"{rgb(title.fg, title.bold)} on {rgb(title.bg)}, {contrast(title):.2f}:1")
 except Failure as failure:
     failures.append(f"the screens' contrast: {failure}")
+
+# Typing and pasting. Where terminfo names bracketed paste (xterm and its
+# kin), the program turns it on, asks for the alternate-scroll mode, turns
+# that off and, on every way out, paste off again and alternate scroll on
+# where the terminal answered that it was.
+PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
+SCROLL_QUERY, SCROLL_OFF, SCROLL_ON = b"\x1b[?1007$p", b"\x1b[?1007l", b"\x1b[?1007h"
+SCROLL_WAS_ON = {SCROLL_QUERY: b"\x1b[?1007;1$y"}
+PAGE_2 = ["\r", ("wait", "Datei ver- oder entschlüsseln (V/E)"), "v",
+          ("wait", "Name der zu verschlüsselenden Datei")]
+
+
+def field(screen, row):
+    return "".join(cell.char for cell in screen[row - 1][5:75])
+
+
+def modes_checked(name, got, restored):
+    sent = got["bytes"]
+    title_at = sent.find(b"WEITER MIT BELIEBIGER TASTE")
+    for what, mode in [("paste on", PASTE_ON), ("alternate scroll off", SCROLL_OFF)]:
+        if not 0 <= sent.find(mode) < title_at:
+            failures.append(f"{name}: {what} was not sent before the title screen")
+    if not 0 <= sent.find(SCROLL_QUERY) < sent.find(SCROLL_OFF):
+        failures.append(f"{name}: the alternate-scroll mode was not asked for before it was turned off")
+    if sent.rfind(PASTE_OFF) < sent.rfind(PASTE_ON):
+        failures.append(f"{name}: bracketed paste was left on")
+    if (sent.rfind(SCROLL_ON) > sent.rfind(SCROLL_OFF)) != restored:
+        failures.append(f"{name}: alternate scroll was {'not ' if restored else ''}set on at the end")
+
+
+# A paste of a name too long for the field, with a line end inside: the
+# field takes its first 70 characters, no line end acts as Enter, and the
+# form stays on page 3 until Enter is pressed.
+long_name = "ziel-" + "".join(f"{n:02d}" for n in range(50)) + "x"
+assert len(long_name) == 106
+paste = b"\x1b[200~" + long_name[:50].encode() + b"\r\n" + long_name[50:].encode() + b"\x1b[201~"
+try:
+    got = run(program, workdir, "utf-8",
+              PAGE_2 + ["daten.bin\r", paste, ("snap", "pasted"), "\r",
+                        ("wait", "Eingabe des Verfahrens")] + LEAVE,
+              {**UTF8, "TERM": "xterm-256color"}, SCROLL_WAS_ON)
+    pasted = got["snaps"]["pasted"]
+    wanted = (long_name[:50] + long_name[50:])[:70]
+    if field(pasted, 17) != wanted:
+        failures.append(f"a paste: page 3's field holds '{field(pasted, 17)}', expected '{wanted}'")
+    if any("Eingabe des Verfahrens" in "".join(c.char for c in row) for row in pasted):
+        failures.append("a paste: it went on to the method page")
+    modes_checked("a paste", got, True)
+    print("a paste: checked")
+except Failure as failure:
+    failures.append(f"a paste: {failure}")
+
+# Every end turns paste off and alternate scroll back on, a signal's and a
+# crash's too; a terminal that does not answer keeps it off.
+for name, number, answers, restored in [
+        ("SIGTERM", signal.SIGTERM, SCROLL_WAS_ON, True),
+        ("SIGSEGV", signal.SIGSEGV, SCROLL_WAS_ON, True),
+        ("SIGTERM, no answer", signal.SIGTERM, {}, False)]:
+    try:
+        got = run(program, workdir, "utf-8", KILL(number), {**UTF8, "TERM": "xterm-256color"},
+                  answers)
+        modes_checked(f"xterm-256color, {name}", got, restored)
+        print(f"xterm-256color, {name}: checked")
+    except Failure as failure:
+        failures.append(f"xterm-256color, {name}: {failure}")
+
+# Keys and names in a Latin-1 terminal: umlauts typed as Latin-1 bytes
+# reach the field, and Tab completes a name of Latin-1 bytes, which then
+# opens.
+if latin1:
+    folder = os.path.join(workdir, "latin1")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder.encode(), b"L\xe4nge.txt"), "wb") as named:
+        named.write(b"Inhalt")
+    steps = PAGE_2 + ["Übergröße mit", ("snap", "typed"), "\x7f" * 13, "L\t", ("snap", "completed"),
+                      "\r", ("snap", "opened")] + LEAVE
+    try:
+        got = run(program, folder, "latin-1", steps,
+                  {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1", "TERM": "xterm-256color"})
+        for snap, wanted in [("typed", "Übergröße mit"), ("completed", "Länge.txt")]:
+            shown = field(got["snaps"][snap], 11).rstrip(".")
+            if shown != wanted:
+                failures.append(f"Latin-1: the field shows '{shown}' {snap}, expected '{wanted}'")
+        opened = "\n".join("".join(c.char for c in row) for row in got["snaps"]["opened"])
+        if "IOResult" in opened or got["snaps"]["opened"][16][5].char != ".":
+            failures.append(f"Latin-1: the completed name did not open:\n{opened}")
+        print("Latin-1, typed and completed: checked")
+    except Failure as failure:
+        failures.append(f"Latin-1, typed and completed: {failure}")
 
 if failures:
     sys.exit("FAIL: " + "\nFAIL: ".join(failures))
