@@ -46,8 +46,8 @@ struct OutputState {
 // true when it is a file of this format. A walked file is opened without
 // following a link, and one made a link since its folder was read is
 // passed over, as a conversion passes it over.
-bool InfoOn(int folder, const std::string& name, bool walked,
-            const std::string& shown, EndSignals& signals, OutputState& output) {
+bool InfoOn(int folder, const std::string& name, bool walked, const std::string& shown,
+            EndSignals& signals, OutputState& output) {
   bool ours = false;
   try {
     output.Write(DescribeFileAt(folder, name, !walked, shown, signals, ours) + "\n");
@@ -82,8 +82,8 @@ int DescribeTrees(const Options& options, EndSignals& signals) {
     std::visit(Visitor{[&](const Conversion& file) {
                          const int folder =
                              file.sourceFolder ? file.sourceFolder->Fd() : kWorkingFolder;
-                         allOurs = InfoOn(folder, file.sourceName, file.walked,
-                                          file.sourceShown, signals, standardOutput) &&
+                         allOurs = InfoOn(folder, file.sourceName, file.walked, file.sourceShown,
+                                          signals, standardOutput) &&
                                    allOurs;
                        },
                        [&](const Note& note) { lines.Line(note.line); },
@@ -109,8 +109,7 @@ int DescribeAll(const Options& options, EndSignals& signals) {
   OutputState standardOutput;
   try {
     for (const std::string& file : options.files) {
-      allOurs =
-          InfoOn(kWorkingFolder, file, false, file, signals, standardOutput) && allOurs;
+      allOurs = InfoOn(kWorkingFolder, file, false, file, signals, standardOutput) && allOurs;
       if (signals.Noted() != 0) return 128 + signals.Noted();
     }
   } catch (const EndRequested& end) {

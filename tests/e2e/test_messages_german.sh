@@ -57,8 +57,8 @@ zul_one_left() { in_work "$1" "$zul" encrypt -r one; }
 zul_two_left() { in_work "$1" "$zul" encrypt -r two; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
-de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL] [-r] [-S ENDUNG] [-j N] [-f]"
-en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT] [-r] [-S SUF] [-j N] [-f] [-q|-v]"
+de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL|-c] [-r] [-S ENDUNG] [-j N] [-f]"
+en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT|-c] [-r] [-S SUF] [-j N] [-f] [-k]"
 de_zul_usage="Weitere Informationen erhalten Sie mit „zul --help“."
 en_zul_usage="Try 'zul --help' for more information."
 de_zul_usage_error="zul: -q und -v schließen einander aus"
@@ -108,7 +108,7 @@ latin1=$(in_work LANG=de_DE.ISO-8859-1 "$zul" encrypt -x a | head -1 | iconv -f 
 [ "$latin1" = "zul: unbekannte Option »-x«" ] || e2e_fail "an option's quotes under Latin-1: '$latin1'"
 
 # A usage error stays one: the same status in every language.
-in_locale LANG=de_DE.UTF-8 "$zul" encrypt 2>/dev/null
+in_locale LANG=de_DE.UTF-8 "$zul" encrypt --no-such-option 2>/dev/null
 code=$?
 [ "$code" = 2 ] || e2e_fail "a usage error under German: exit status $code, expected 2"
 
