@@ -61,9 +61,9 @@ class FieldEditor {
     ui_.keyState = state;
   }
 
-  void Type(uint8_t code) {
-    const char c = static_cast<char>(code);
-    ui_.console.WriteText(std::string_view(&c, 1));
+  // Overwrites the character at the cursor, or adds one at the end, and
+  // moves on.
+  void PutAtCursor(char c) {
     const int pos = Pos();
     if (pos > Length()) {
       text_.push_back(c);
@@ -71,6 +71,12 @@ class FieldEditor {
       text_[static_cast<size_t>(pos - 1)] = c;
     }
     ++cursor_;
+  }
+
+  void Type(uint8_t code) {
+    const char c = static_cast<char>(code);
+    ui_.console.WriteText(std::string_view(&c, 1));
+    PutAtCursor(c);
     if (Pos() > width_) End(KeyState::Accept);
   }
 
@@ -145,13 +151,7 @@ class FieldEditor {
         dropped = true;
         continue;
       }
-      const int pos = Pos();
-      if (pos > Length()) {
-        text_.push_back(c);
-      } else {
-        text_[static_cast<size_t>(pos - 1)] = c;
-      }
-      ++cursor_;
+      PutAtCursor(c);
     }
     Show();
     // After the text, or on the last cell when the paste filled the field.
