@@ -2,8 +2,9 @@
 # The program's own bytes drawn by a second emulator beside tmux: pyte
 # (Debian's python3-pyte), fed what the program writes to its
 # pseudo-terminal. As a table: the title screen's colours for each kind of
-# terminal (direct colour, 256, 16 and 8 colours, NO_COLOR), the title
-# screen under a Latin-1 locale, the screen the program leaves behind under
+# terminal (direct colour, also by COLORTERM, 256, 16 and 8 colours,
+# NO_COLOR), the title screen under a Latin-1 locale, the screen the
+# program leaves behind under
 # vt100, linux and xterm-256color, and the Linux console's bell set for each
 # tone under linux and nowhere else; what is sent on leaving; and, under
 # each terminal type of 8 or 16 colours, the contrast of every character
@@ -116,6 +117,11 @@ MONOCHROME = {"frame": ("default", "default", False, True),
               "box text": ("default", "default", True, False)}
 
 UTF8 = {"LANG": "C.UTF-8"}
+# The folder where the program makes its entry for COLORTERM, empty again
+# once it has started.
+private_tmp = os.path.join(workdir, "tmp")
+os.makedirs(private_tmp, exist_ok=True)
+TRUECOLOR = {**UTF8, "TMPDIR": private_tmp}
 # name, TERM, encoding, environment, work folder, steps, title colours,
 # rows of the title screen as text, the console's bell settings in order
 # (a tone's with the bell that sounds it), the exit code (minus the signal
@@ -125,6 +131,15 @@ cases = [
     ("direct", "xterm-direct", "utf-8", {**UTF8, "TERMINFO": terminfo}, "", ["x"] + LEAVE,
      DIRECT, {}, [], 0),
     ("256", "xterm-256color", "utf-8", UTF8, "", REFUSAL, PALETTE_256, {}, [], 0),
+    # COLORTERM says RGB colours where the entry knows eight, or 256.
+    ("COLORTERM=truecolor, 8", "xterm", "utf-8", {**TRUECOLOR, "COLORTERM": "truecolor"}, "",
+     ["x"] + LEAVE, DIRECT, {}, [], 0),
+    ("COLORTERM=24bit, 8", "screen", "utf-8", {**TRUECOLOR, "COLORTERM": "24bit"}, "",
+     ["x"] + LEAVE, DIRECT, {}, [], 0),
+    ("COLORTERM=truecolor, 256", "xterm-256color", "utf-8",
+     {**TRUECOLOR, "COLORTERM": "truecolor"}, "", ["x"] + LEAVE, DIRECT, {}, [], 0),
+    ("COLORTERM=truecolor, NO_COLOR", "xterm", "utf-8",
+     {**UTF8, "COLORTERM": "truecolor", "NO_COLOR": "1"}, "", ["x"] + LEAVE, MONOCHROME, {}, [], 0),
     ("16", "rxvt-unicode", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_16, {}, [], 0),
     ("8", "xterm", "utf-8", UTF8, "", ["x"] + LEAVE, OWN_8, {}, [], 0),
     ("NO_COLOR", "xterm-256color", "utf-8", {**UTF8, "NO_COLOR": "1"}, "", ["x"] + LEAVE,
@@ -205,6 +220,8 @@ for name, term, encoding, env, folder, steps, colours, rows, bells, code in case
         at = found + len(setting)
     if not bells and re.search(r"\x1b\[1[01](;[0-9]*)?\]", sent):
         failures.append(f"{name}: the console's bell was set on a terminal that is not the console")
+    if os.listdir(private_tmp):
+        failures.append(f"{name}: {os.listdir(private_tmp)} left in TMPDIR")
     print(f"{name}: checked")
 
 # The contrast of every character the program draws on its screens under

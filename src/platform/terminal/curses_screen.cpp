@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/terminal/colours.h"
+#include "platform/terminal/direct_colour_entry.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/text/cp437.h"
 
@@ -138,7 +139,11 @@ bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
 CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks,
                            Text sizeNotice)
     : glyphs_(glyphs), quirks_(quirks), sizeNotice_(std::move(sizeNotice)) {
-  screen_ = newterm(nullptr, stdout, stdin);
+  // An entry of the run's own where COLORTERM asks for RGB colours; curses
+  // has read it once it has started.
+  const auto direct = colourUse == ColourUse::TerminalColours ? DirectColourEntry::Made() : nullptr;
+  if (direct) screen_ = direct->NewTerminal(stdout, stdin);
+  if (screen_ == nullptr) screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw TerminalUnusable{TerminalProblem::CannotSetUp};
   MakeRaw();
   // Monochrome, curses is not even asked to start colours: none of their
