@@ -514,6 +514,6 @@ e2e_expect_german_help() {
   for program in domavex zul; do
     [ -e "$bin/$program" ] || continue
     first=$(env -i LOCPATH="$locales" LANG=de_DE.UTF-8 "$bin/$program" --help | head -1)
-    [[ $first == "Aufruf: $program "* ]] || e2e_fail "$bin/$program --help in German begins '$first'"
+    [[ $first == "Verwendung: $program "* ]] || e2e_fail "$bin/$program --help in German begins '$first'"
   done
 }
