@@ -40,6 +40,9 @@ set -u
 # English: LANGUAGE would choose another language even under C.UTF-8.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# Colours are compared as the terminal type alone gives them: COLORTERM
+# would ask for RGB values.
+unset COLORTERM
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 
