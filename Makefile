@@ -52,6 +52,7 @@ test-asan:
 	@$(CONFIGURE) $(ASAN_BUILD) ON -DDOMAVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DDOMAVEX_WERROR=ON -DDOMAVEX_GETTEXT=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(ROOT)/tests/leak-suppressions.txt:print_suppressions=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again with ThreadSanitizer in the programs and the tests; a

@@ -83,6 +83,8 @@ void DurableBatch::Add(WaitingFile file) {
 
 void DurableBatch::Line(std::string text) { Queue(std::move(text), false); }
 
+void DurableBatch::Warn(std::string text) { Queue(std::move(text), true); }
+
 void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
   invocation_.failed = true;
   Queue(ErrorLine(failure.subject.empty() ? SourceName(sourceShown) : failure.subject,

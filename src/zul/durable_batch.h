@@ -57,6 +57,8 @@ class DurableBatch {
   void Add(WaitingFile file);
   // A line of the invocation, now or after the files that wait before it.
   void Line(std::string text);
+  // The same for a warning, which -q does not leave out.
+  void Warn(std::string text);
   // A file that failed: the invocation has failed, and the line says why,
   // -q or not.
   void Fail(const std::string& sourceShown, const Failure& failure);

@@ -55,9 +55,11 @@ struct Conversion {
   std::shared_ptr<const FolderHold> claimsHeld;
 };
 
-// A line for -v in place of a conversion (a file the walk skips).
+// A line for -v in place of a conversion (a file the walk skips), or
+// one that tells of what a killed zul left.
 struct Note {
   std::string line;
+  bool alert = false;  // a warning that -q keeps: a file's bytes are left
 };
 
 // A failure the walk or the command line found before any file was

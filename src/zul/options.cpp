@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -186,7 +188,31 @@ struct Given {
   bool keep = false;
   bool toStandardOutput = false;  // -c
   bool files = false;
+  std::optional<std::string> codingType;  // -t as typed
 };
+
+UsageError InfoMisfit() {
+  return Usage(Translated("info takes no -t, -d, -o, -c, -f, -j or --remove"));
+}
+
+// The value of -t as typed, refused in the terms of the subcommand: encrypt
+// writes A1 to A9 only, while decrypt also reads the other letters that a
+// version 1 header may name.
+std::optional<UsageError> CodingTypeRefusal(Command command, std::string_view typed) {
+  const auto codingType = ParseCodingType(typed);
+  switch (command) {
+    case Command::Encrypt:
+      if (codingType && EncryptingVariant(*codingType)) return std::nullopt;
+      return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", QuotedValue(typed)));
+    case Command::Decrypt:
+      if (codingType) return std::nullopt;
+      return Usage(TranslatedFormat("-t %s: decrypt takes a letter A to J and a digit 1 to 9",
+                                    QuotedValue(typed)));
+    case Command::Info:
+      break;
+  }
+  return InfoMisfit();
+}
 
 std::optional<UsageError> CheckRemove(const Options& options, const Given& given) {
   if (given.keep) return Usage(Translated("-k and --remove exclude each other"));
@@ -207,7 +233,7 @@ std::optional<UsageError> CheckFits(const Options& options, const Given& given) 
   if (options.command == Command::Info &&
       (options.codingType || options.directEntry || options.output || options.force ||
        options.jobs != 0 || options.remove)) {
-    return Usage(Translated("info takes no -t, -d, -o, -c, -f, -j or --remove"));
+    return InfoMisfit();
   }
   if (options.remove) {
     if (auto misfit = CheckRemove(options, given)) return misfit;
@@ -254,10 +280,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         if (auto misfit = take(optarg)) return *misfit;
         break;
       case 't':
+        given.codingType = optarg;
         options.codingType = ParseCodingType(optarg);
-        if (!options.codingType) {
-          return Usage(TranslatedFormat("-t %s: not a coding type A1 to A9", QuotedValue(optarg)));
-        }
         break;
       case 'd':
         options.directEntry = true;
@@ -326,9 +350,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   given.files = !options.files.empty();
   // As a filter: standard input to standard output, or to OUT.
   if (!given.files && options.command != Command::Info) options.files.emplace_back(kStandardStream);
-  if (options.command == Command::Encrypt && options.codingType &&
-      !EncryptingVariant(*options.codingType)) {
-    return Usage(TranslatedFormat("-t %s: encrypt takes A1 to A9", *options.codingType));
+  // Checked once the subcommand is known, which may follow the options.
+  if (given.codingType) {
+    if (auto refusal = CodingTypeRefusal(options.command, *given.codingType)) return *refusal;
   }
   if (auto misfit = CheckFits(options, given)) return *misfit;
   return options;

@@ -8,7 +8,7 @@
 
 namespace domavex::zul {
 
-std::string ByteCount(double bytes) {
+std::string ByteCount(double bytes, std::string_view decimalMark) {
   static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
   size_t unit = 0;
   while (bytes >= 1024 && unit + 1 < std::size(kUnits)) {
@@ -17,7 +17,12 @@ std::string ByteCount(double bytes) {
   }
   char text[32];
   std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
-  return text;
+  std::string count = text;
+  // printf writes the C locale's point, the program's LC_NUMERIC.
+  if (const size_t point = count.find('.'); point != std::string::npos) {
+    count.replace(point, 1, decimalMark);
+  }
+  return count;
 }
 
 namespace {
@@ -63,17 +68,19 @@ std::string TimeLeft(double seconds) {
 }
 
 // One message for each form of the line, so that a translation words and
-// orders it whole; the numbers are written alike in every language.
+// orders it whole; the numbers take the decimal mark of the user's
+// LC_NUMERIC, since only a person reads this line.
 std::string ProgressLine(const ProgressCount& count, double seconds) {
+  const std::string mark = NumericDecimalMark();
   const std::string done = std::to_string(count.filesDone);
   const std::string found = FilesFound(count);
-  const std::string bytes = ByteCount(static_cast<double>(count.bytesDone));
+  const std::string bytes = ByteCount(static_cast<double>(count.bytesDone), mark);
   const double rate = seconds > 0 ? static_cast<double>(count.bytesDone) / seconds : 0;
-  const std::string perSecond = ByteCount(rate);
+  const std::string perSecond = ByteCount(rate, mark);
   if (count.bytesInAll && *count.bytesInAll > 0) {
     const int64_t percent = count.bytesDone * 100 / *count.bytesInAll;
+    const std::string all = ByteCount(static_cast<double>(*count.bytesInAll), mark);
     if (const auto left = SecondsLeft(count, seconds)) {
-      const std::string all = ByteCount(static_cast<double>(*count.bytesInAll));
       // TRANSLATORS: as the line below, then the time left (as 0:07,
       // 12:05 or 1:02:03).
       return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s, %s left",
@@ -87,8 +94,7 @@ std::string ProgressLine(const ProgressCount& count, double seconds) {
     // the files found, "1+" taking that of 2.
     return TranslatedCountFormat("%s of %s file, %s of %s (%s%%), %s/s",
                                  "%s of %s files, %s of %s (%s%%), %s/s", FilesNoun(count), done,
-                                 found, bytes, ByteCount(static_cast<double>(*count.bytesInAll)),
-                                 std::to_string(percent), perSecond);
+                                 found, bytes, all, std::to_string(percent), perSecond);
   }
   // TRANSLATORS: files done, files found, bytes done, bytes per second.
   return TranslatedCountFormat("%s of %s file, %s, %s/s", "%s of %s files, %s, %s/s",

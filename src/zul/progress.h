@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace domavex::zul {
 
@@ -24,7 +25,8 @@ struct ProgressCount {
 // "3 of 10 files, 1.2 MiB of 4.0 MiB (30%), 12.5 MiB/s, 0:07 left"; the
 // total of files has a "+" while more may be found, the bytes have theirs
 // only once all are known, and the time left follows once the bytes done
-// give a rate to reckon it by.
+// give a rate to reckon it by. The decimal mark is that of the user's
+// LC_NUMERIC ("1,2 MiB" under German), the words those of the catalogue.
 std::string ProgressLine(const ProgressCount& count, double seconds);
 
 // The seconds the rest of the bytes take at the rate so far; nothing
@@ -42,8 +44,8 @@ std::string TimeLeft(double seconds);
 std::string FittedProgressLine(const ProgressCount& count, double seconds,
                                std::optional<size_t> columns);
 
-// "12.3 MiB" and the like.
-std::string ByteCount(double bytes);
+// "12.3 MiB" and the like, with decimalMark in place of the point.
+std::string ByteCount(double bytes, std::string_view decimalMark);
 
 // When the line is drawn: first after kQuietStart, then every kRedraw.
 class ProgressClock {

@@ -8,7 +8,7 @@ e2e_init "$@"
 cd "$E2E_WORKDIR" || exit 1
 e2e_zero_sources
 
-notice_shown() { e2e_screen | tr -d '\n ' | grep -qF "mindestens80x25"; }
+notice_shown() { e2e_screen | tr -d '\n ' | grep -qF "mindestens80Spaltenund24Zeilen"; }
 # The screen without the run window's count (row 16) and markers (row 18).
 steady_rows() { e2e_screen | sed '16d;18d'; }
 same_steady_rows() { [ "$(steady_rows)" = "$1" ]; }

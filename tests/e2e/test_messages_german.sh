@@ -57,13 +57,13 @@ zul_one_left() { in_work "$1" "$zul" encrypt -r one; }
 zul_two_left() { in_work "$1" "$zul" encrypt -r two; }
 domavex_help() { in_locale "$1" "$E2E_PROGRAM" --help | head -1; }
 
-de_zul_help="Aufruf: zul encrypt [-t TYP] [-d] [-o ZIEL|-c] [-r] [-S ENDUNG] [-j N] [-f]"
+de_zul_help="Verwendung: zul encrypt [-t TYP] [-d] [-o ZIEL|-c] [-r] [-S ENDUNG] [-j N]"
 en_zul_help="Usage: zul encrypt [-t TYPE] [-d] [-o OUT|-c] [-r] [-S SUF] [-j N] [-f] [-k]"
 de_zul_usage="Weitere Informationen erhalten Sie mit „zul --help“."
 en_zul_usage="Try 'zul --help' for more information."
 de_zul_usage_error="zul: -q und -v schließen einander aus"
 en_zul_usage_error="zul: -q and -v exclude each other"
-de_zul_refusal="zul: a: a.zul ist schon vorhanden (-f überschreibt die Datei)"
+de_zul_refusal="zul: a: a.zul ist schon vorhanden (-f ersetzt die Datei)"
 en_zul_refusal="zul: a: a.zul exists (-f replaces it)"
 de_zul_missing="zul: a: missing/a.zul kann nicht angelegt werden: REASON"
 en_zul_missing="zul: a: cannot create missing/a.zul: REASON"
@@ -71,11 +71,11 @@ de_zul_info="a: keine zul-Datei: zu kurz für einen Header (80 Bytes)"
 en_zul_info="a: not a zul file: too short for a header (80 bytes)"
 de_zul_quotes="zul: unbekannte Option „-x“"
 en_zul_quotes="zul: unknown option '-x'"
-de_zul_one_left="zul: vorhandenes Ziel nicht überschrieben: 1 (-f überschreibt es, -v nennt es)"
+de_zul_one_left="zul: vorhandenes Ziel nicht ersetzt: 1 (-f ersetzt es, -v nennt es)"
 en_zul_one_left="zul: existing target left as it is: 1 (-f replaces it, -v names it)"
-de_zul_two_left="zul: vorhandene Ziele nicht überschrieben: 2 (-f überschreibt sie, -v nennt sie)"
+de_zul_two_left="zul: vorhandene Ziele nicht ersetzt: 2 (-f ersetzt sie, -v nennt sie)"
 en_zul_two_left="zul: existing targets left as they are: 2 (-f replaces them, -v names them)"
-de_domavex_help="Aufruf: domavex [--help | --version]"
+de_domavex_help="Verwendung: domavex [--help | --version]"
 en_domavex_help="Usage: domavex [--help | --version]"
 
 # settings | language expected

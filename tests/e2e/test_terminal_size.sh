@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-NOTICE="Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."
+NOTICE="Bitte vergrößern Sie das Terminal auf mindestens 80 Spalten und 24 Zeilen; erst mit 25 Zeilen ist auch die unterste Zeile zu sehen."
 
 e2e_start tmux-256color 100 30
 e2e_wait_row 17 "WEITER MIT BELIEBIGER TASTE"
@@ -21,7 +21,7 @@ e2e_tmux kill-server
 # Too small at the start: keys typed into the notice are dropped, with
 # the bell. An Enter there does not dismiss the title nobody saw.
 e2e_start tmux-256color 60 20
-e2e_wait_for "mindestens 80 x 25"
+e2e_wait_for "mindestens 80 Spalten"
 e2e_screen | tr '\n' ' ' | tr -s ' ' | grep -qF "$NOTICE" || e2e_fail "the notice is not whole"
 e2e_clear_bell
 e2e_keys Enter
@@ -41,7 +41,7 @@ e2e_wait_cursor_row 11
 e2e_keys a b c
 e2e_wait_row 11 "abc."
 e2e_resize 70 25
-e2e_wait_for "mindestens 80 x 25"
+e2e_wait_for "mindestens 80 Spalten"
 e2e_clear_bell
 e2e_keys Q
 e2e_keys neu.txt Enter

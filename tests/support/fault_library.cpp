@@ -33,7 +33,8 @@
 //                               gives PATH its file, "unlink PATH"
 //                               before the first removal alone, "sync PATH"
 //                               before the first fsync or syncfs through
-//                               PATH; a PATH ending in "*" stands for every
+//                               PATH, "write PATH" before the first write
+//                               to the regular file PATH; a PATH ending in "*" stands for every
 //                               path it begins
 //   DOMAVEX_FAULT_SKIP=N        the first N calls that WHEN names go by,
 //                               and the moment is the next one
@@ -518,6 +519,11 @@ int unlinkat(int folder, const char* path, int flags) {
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
   if (fd <= 2 || !IsRegular(fd)) return real(fd, bytes, count);
+  // The file's name is looked up only for a moment that names writes.
+  if (const char* when = Setting("DOMAVEX_FAULT_BEFORE");
+      when != nullptr && std::string_view(when).starts_with("write ")) {
+    Before("write", AT_FDCWD, NameOf(fd).c_str());
+  }
   DelayWrite();
   const char* limit = Setting("DOMAVEX_FAULT_DISK_BYTES");
   if (limit == nullptr) return real(fd, bytes, count);

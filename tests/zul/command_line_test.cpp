@@ -23,6 +23,12 @@ const std::string kLargePlain(size_t{8} << 20, 'p');
 const std::string kLargeAutoA3 = Encrypted(kLargePlain, 2, 0, 3, 3);
 const std::string kDirectA5 = Encrypted(kPlain, 2, 1, 5, 5);
 const std::string kVersion1 = Encrypted(kPlain, 1, 0, 5, 1);  // always the first key
+// A version 1 direct-entry header may name a letter other than A.
+const std::string kVersion1DirectB3 = [] {
+  std::string file = Encrypted(kPlain, 1, 1, 3, 1);
+  file[6] = 1;
+  return file;
+}();
 const std::string kForeign = std::string(100, 'x');
 const std::string kShort = kAutoA3.substr(0, 79);
 
@@ -86,12 +92,13 @@ const Case kEncrypting[] = {
      "",
      "",
      {{"a.txt", kPlain}, {"d.zul", kDirectA5}}},
-    {"encrypt -t B1 is a usage error",
+    // A refused type is quoted as it was typed, whatever the reason.
+    {"encrypt -t b1 is a usage error",
      {{"a.txt", kPlain}},
-     {"encrypt", "-t", "B1", "a.txt"},
+     {"encrypt", "-t", "b1", "a.txt"},
      {},
      2,
-     "encrypt takes A1 to A9",
+     "zul: -t 'b1': encrypt takes A1 to A9\n" + kHint,
      "",
      {{"a.txt", kPlain}}},
     {"encrypt -t A0 is a usage error",
@@ -99,7 +106,15 @@ const Case kEncrypting[] = {
      {"encrypt", "-t", "A0", "a.txt"},
      {},
      2,
-     "not a coding type",
+     "zul: -t 'A0': encrypt takes A1 to A9\n" + kHint,
+     "",
+     {{"a.txt", kPlain}}},
+    {"-t before the subcommand is refused in the subcommand's terms",
+     {{"a.txt", kPlain}},
+     {"-t", "b3", "encrypt", "a.txt"},
+     {},
+     2,
+     "zul: -t 'b3': encrypt takes A1 to A9\n" + kHint,
      "",
      {{"a.txt", kPlain}}},
 };
@@ -130,6 +145,22 @@ const Case kDecrypting[] = {
      "",
      "",
      {{"d.zul", kDirectA5}, {"d", kPlain}}},
+    {"decrypt a version 1 direct-entry file of type B3",
+     {{"d.zul", kVersion1DirectB3}},
+     {"decrypt", "-t", "b3", "d.zul"},
+     {},
+     0,
+     "",
+     "",
+     {{"d.zul", kVersion1DirectB3}, {"d", kPlain}}},
+    {"decrypt -t K3 is a usage error of its own",
+     {{"d.zul", kVersion1DirectB3}},
+     {"decrypt", "-t", "K3", "d.zul"},
+     {},
+     2,
+     "zul: -t 'K3': decrypt takes a letter A to J and a digit 1 to 9\n" + kHint,
+     "",
+     {{"d.zul", kVersion1DirectB3}}},
     {"decrypt direct entry without a type",
      {{"d.zul", kDirectA5}},
      {"decrypt", "d.zul"},

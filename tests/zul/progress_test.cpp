@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -52,6 +55,29 @@ TEST(ZulProgress, TheProgressLineFitsTheTerminal) {
   }
   // The files alone have their two forms too.
   EXPECT_EQ(FittedProgressLine({0, 1, true, 2048, std::nullopt}, 2, 20), "0 of 1 file");
+}
+
+// The decimal mark is the user's LC_NUMERIC's, a comma in German, while
+// the program's own numbers (and printf's) keep the C locale's point.
+TEST(ZulProgress, TheProgressLineWritesTheLocalesDecimalMark) {
+  const std::filesystem::path locales = DOMAVEX_TEST_LOCALES;
+  if (!std::filesystem::is_directory(locales / "de_DE.UTF-8")) {
+    std::ifstream why(locales / "missing");
+    std::string reason;
+    std::getline(why, reason);
+    GTEST_SKIP() << (reason.empty() ? "the tests' German locale is not built" : reason);
+  }
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  ::unsetenv("LC_ALL");
+  ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+  const ProgressCount count{0, 1, true, int64_t{3} << 29, int64_t{1} << 31};
+  const std::string german = ProgressLine(count, 0.5);
+  ::setenv("LC_NUMERIC", "C", 1);
+  const std::string plain = ProgressLine(count, 0.5);
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(german, "0 of 1 file, 1,5 GiB of 2,0 GiB (75%), 3,0 GiB/s, 0:01 left");
+  EXPECT_EQ(plain, "0 of 1 file, 1.5 GiB of 2.0 GiB (75%), 3.0 GiB/s, 0:01 left");
+  EXPECT_EQ(ByteCount(100, ","), "100 B");
 }
 
 // The clock's own times, none of them the machine's: the line is due after

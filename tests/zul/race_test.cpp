@@ -210,8 +210,9 @@ TEST_F(ZulRaces, AWalkStaysWithinTheDescriptorLimit) {
 }
 
 // Killed between a replacement's temporary file and its rename: the
-// temporary file is left complete. The next walk names it and leaves it.
-TEST_F(ZulRaces, AWalkSkipsTheTemporaryFileAKillLeft) {
+// temporary file is left complete, the source and the old target as they
+// were. The next walk into the folder removes it.
+TEST_F(ZulRaces, AWalkRemovesTheTemporaryFileAKillLeft) {
   fs::create_directory(folder.Path("baum"));
   WriteWhole(folder.Path("baum/a"), "neu");
   WriteWhole(folder.Path("baum/a.zul"), "alt");
@@ -228,10 +229,12 @@ TEST_F(ZulRaces, AWalkSkipsTheTemporaryFileAKillLeft) {
 
   const ZulResult again = Run({"encrypt", "-r", "-v", "-j", "1", "baum"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.err, "baum/" + temporary + ": skipped: a temporary file of zul\n" +
+  EXPECT_EQ(again.err, "baum/" + temporary +
+                           ": removed: an unfinished target that a killed zul left\n" +
                            "zul: baum/a: baum/a.zul exists (-f replaces it)\n" +
                            "baum/a.zul: skipped: the name ends in .zul\n");
-  EXPECT_EQ(NamesIn(folder.Path("baum")), left);
+  EXPECT_EQ(NamesIn(folder.Path("baum")), (std::vector<std::string>{"a", "a.zul"}));
+  EXPECT_EQ(ReadWhole(folder.Path("baum/a.zul")), "alt");
 }
 
 // Killed at any step of a batch, a crash at that moment: each source is

@@ -22,9 +22,11 @@ namespace {
 
 using domavex::operator""_cp;
 
-// Shown while the terminal is smaller than the form's 80 x 25 cells.
+// Shown while the terminal has fewer than 80 columns or 24 rows: the form
+// runs at 80 x 24 with its bottom row out of view.
 constexpr std::string_view kSizeNotice =
-    "Bitte vergrößern Sie das Terminal auf mindestens 80 x 25 Zeichen."_cp;
+    "Bitte vergrößern Sie das Terminal auf mindestens 80 Spalten und 24 Zeilen; "
+    "erst mit 25 Zeilen ist auch die unterste Zeile zu sehen."_cp;
 
 // One line that says what is wrong with the terminal and what to do.
 std::string RefusalText(domavex::TerminalProblem problem) {

@@ -132,19 +132,21 @@ void StreamSource::MovePast(int64_t count) {
   ::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR);
 }
 
-bool StreamSource::ChangedWhileRead() const {
+bool StreamSource::ChangedWhileRead(const std::optional<FileStatus>& left) const {
   if (!named_ || !status_.IsRegular()) return false;
   // A file that the kernel makes up as it is read (in /proc, /sys) says
   // it is empty, whatever it gives.
   if (read_ != status_.size) return status_.size != 0 || !MadeUpWhenRead(fd_.Get());
   const auto now = StatusOf(fd_.Get());
-  return now && !SameState(status_, *now);
+  return now && !SameState(status_, *now) && !(left && SameState(*left, *now));
 }
 
 std::optional<std::string> StreamSource::AccessList() const {
   if (!named_ || !status_.IsRegular()) return std::nullopt;
   return AccessListOf(fd_.Get());
 }
+
+int StreamSource::Sync() const { return ::fsync(fd_.Get()) == 0 ? 0 : errno; }
 
 StreamTarget::~StreamTarget() { Discard(); }
 

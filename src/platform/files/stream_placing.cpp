@@ -6,33 +6,23 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "platform/files/stream_files.h"
+#include "platform/files/temporary_names.h"
 
 namespace domavex {
 namespace {
 
 [[noreturn]] void Fail(int errnoValue, FileStep step) { throw FileError{errnoValue, step}; }
 
-// A name in its folder that no other run or job picks: the process and
-// the moment, tried again on the rare clash.
-std::string TemporaryName(int attempt) {
-  static const pid_t process = ::getpid();
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return ".zul-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
-         std::to_string(attempt) + ".tmp";
-}
-
-// Takes the first temporary name that no file has: take(name) gives 0,
-// EEXIST (the next name is tried) or another error number, which is given
-// back. The name taken is kept in taken.
+// Takes the first temporary name of the kind that no file has: take(name)
+// gives 0, EEXIST (the next name is tried) or another error number, which
+// is given back. The name taken is kept in taken.
 template <typename Take>
-int TakeTemporaryName(std::string& taken, Take take) {
+int TakeTemporaryName(TemporaryKind kind, std::string& taken, Take take) {
   for (int attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName(attempt);
+    const std::string name = NewTemporaryName(kind, attempt);
     const int failure = take(name);
     if (failure == EEXIST && attempt < 100) continue;
     if (failure == 0) taken = name;
@@ -86,7 +76,7 @@ int RenameReplacing(int folder, const std::string& from, const std::string& to) 
   if (::renameat(folder, from.c_str(), folder, to.c_str()) == 0) return 0;
   if (!Unsupported(errno) && errno != EEXIST) return errno;
   std::string aside;
-  const int failure = TakeTemporaryName(aside, [&](const std::string& free) {
+  const int failure = TakeTemporaryName(TemporaryKind::Target, aside, [&](const std::string& free) {
     return RenameAside(folder, to, FolderPart(to) + free);
   });
   // Nothing there to replace.
@@ -122,31 +112,15 @@ bool StampedByTheMove(const FileStatus& read, const FileStatus& moved, int64_t m
          moved.modified >= movedAt - kFatStep;
 }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 }  // namespace
-
-bool IsTemporaryName(std::string_view name) {
-  constexpr std::string_view kStart = ".zul-";
-  constexpr std::string_view kEnd = ".tmp";
-  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
-  std::string_view numbers = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
-  for (int part = 0; part < 3; ++part) {
-    const size_t dash = part < 2 ? numbers.find('-') : numbers.size();
-    if (dash == std::string_view::npos || !IsDigits(numbers.substr(0, dash))) return false;
-    numbers.remove_prefix(std::min(dash + 1, numbers.size()));
-  }
-  return true;
-}
 
 void StreamTarget::CreateNamed(uint32_t mode) {
   int fd = -1;
-  const int failure = TakeTemporaryName(temporary_, [&](const std::string& name) {
-    fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    return fd < 0 ? errno : 0;
-  });
+  const int failure =
+      TakeTemporaryName(TemporaryKind::Target, temporary_, [&](const std::string& name) {
+        fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd < 0 ? errno : 0;
+      });
   if (failure != 0) Fail(failure, FileStep::Create);
   fd_ = Descriptor::Owned(fd);
 }
@@ -168,7 +142,8 @@ void StreamTarget::PutInPlace(const std::string& name, bool replace) {
     // Linked under a name of its own first when it replaces a file, so
     // that the rename puts it in place in one step.
     const auto link = [&](const std::string& temporary) { return LinkUnnamed(temporary); };
-    const int failure = replace ? TakeTemporaryName(temporary_, link) : LinkUnnamed(name);
+    const int failure =
+        replace ? TakeTemporaryName(TemporaryKind::Target, temporary_, link) : LinkUnnamed(name);
     if (failure != 0) Fail(failure, FileStep::Create);
     unnamed_ = false;
   }
@@ -191,8 +166,9 @@ Removal RemoveSource(int folder, const std::string& name, const FileStatus& read
   const std::string above = FolderPart(name);
   std::string temporary;
   const int64_t movedAt = WallClock();
-  int failure = TakeTemporaryName(
-      temporary, [&](const std::string& free) { return RenameAside(folder, name, above + free); });
+  int failure = TakeTemporaryName(TemporaryKind::SetAside, temporary, [&](const std::string& free) {
+    return RenameAside(folder, name, above + free);
+  });
   if (failure != 0) return {Removal::Failed, failure};
   const std::string aside = above + temporary;
   const auto moved = StatusAt(folder, aside, false);

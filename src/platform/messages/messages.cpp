@@ -1,6 +1,8 @@
 #include "platform/messages/messages.h"
 
+#include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
 
 #include <climits>
 #include <clocale>
@@ -54,6 +56,16 @@ void SetUpMessages() {
   const std::string folder = CatalogueFolder(ProgramDirectory());
   if (!folder.empty()) bindtextdomain(kMessageDomain, folder.c_str());
   textdomain(kMessageDomain);
+}
+
+std::string NumericDecimalMark() {
+  // Read from a locale object of its own: the program's LC_NUMERIC stays C.
+  const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (numeric == static_cast<locale_t>(nullptr)) return ".";
+  const char* mark = nl_langinfo_l(RADIXCHAR, numeric);
+  std::string result = mark != nullptr && mark[0] != '\0' ? mark : ".";
+  freelocale(numeric);
+  return result;
 }
 
 const char* Translated(const char* english) {

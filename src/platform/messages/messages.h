@@ -32,6 +32,12 @@ std::string CatalogueFolder(const std::string& programDirectory);
 // C locale, so that no number printed or parsed changes with it.
 void SetUpMessages();
 
+// The decimal mark of the LC_NUMERIC the environment asks for (a comma
+// in German), for a number that only a person reads, such as one on a
+// terminal; "." where that locale is C or missing. The program's own
+// LC_NUMERIC is left as it is.
+std::string NumericDecimalMark();
+
 // english in the user's language; english itself where the catalogue has
 // no translation for it.
 const char* Translated(const char* english);
