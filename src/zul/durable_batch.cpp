@@ -6,6 +6,7 @@
 #include "platform/messages/messages.h"
 #include "zul/error_line.h"
 #include "zul/name_quoting.h"
+#include "zul/target_decision.h"
 #include "zul/target_failure.h"
 #include "zul/target_names.h"
 
@@ -17,6 +18,11 @@ int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
 }
 
 uint64_t DeviceOf(const WaitingFile& file) { return file.target->Made().identity.device; }
+
+// The target's folder, as a name in the folder DescriptorOf gives.
+std::string TargetFolderName(const Conversion& task) {
+  return task.targetFolder ? "." : FolderOf(task.targetName);
+}
 
 bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& name, int folder,
                 const std::optional<FileIdentity>& otherIdentity, const std::string& otherName,
@@ -30,6 +36,13 @@ bool SameFolder(const std::optional<FileIdentity>& identity, const std::string& 
 // meanwhile, nor one written into since.
 std::optional<Failure> RemoveConvertedSource(Invocation& invocation, const Conversion& task,
                                              const FileStatus& source) {
+  // Its bytes were taken as they were read: nothing of them is left to
+  // remove, and the pipe itself stays for its other users.
+  if (source.IsStream()) {
+    return Failure{Translated(
+        "converted, but not removed: a named pipe keeps no bytes of its own; what it passed on "
+        "is in the target")};
+  }
   const Removal removal = invocation.linkedRemovals.Remove(
       DescriptorOf(task.sourceFolder), task.sourceName, source, task.order, task.sourceShown);
   switch (removal.outcome) {
@@ -69,6 +82,8 @@ void DurableBatch::Add(WaitingFile file) {
 }
 
 void DurableBatch::Line(std::string text) { Queue(std::move(text), false); }
+
+void DurableBatch::Warn(std::string text) { Queue(std::move(text), true); }
 
 void DurableBatch::Fail(const std::string& sourceShown, const Failure& failure) {
   invocation_.failed = true;
@@ -147,7 +162,14 @@ void DurableBatch::SyncFileSystem(size_t first) {
   for (size_t i = first; i < entries_.size(); ++i) {
     if (Going(entries_[i]) && DeviceOf(*entries_[i].file) == device) on.push_back(&entries_[i]);
   }
-  if (on.size() > 1 && on.front()->file->target->SyncFileSystem() == 0) return;
+  if (on.size() > 1) {
+    const Conversion& task = on.front()->file->task;
+    const StreamTarget& target = *on.front()->file->target;
+    if (SyncShared(device, DescriptorOf(task.targetFolder), TargetFolderName(task),
+                   [&] { return target.SyncFileSystem(); })) {
+      return;
+    }
+  }
   for (Entry* entry : on) {
     if (const int error = entry->file->target->Sync()) {
       entry->failure = TargetFailure(entry->file->task.targetShown, error, FileStep::Write);
@@ -155,11 +177,26 @@ void DurableBatch::SyncFileSystem(size_t first) {
   }
 }
 
+// Where the file system's shared sync reaches the disk and has not
+// failed: true once it is done. A failure is remembered, and the files
+// are synced one by one instead.
+template <typename Sync>
+bool DurableBatch::SyncShared(uint64_t device, int folder, const std::string& name, Sync sync) {
+  const auto reaches = [&] { return SharedSyncReachesDisk(folder, name.c_str()); };
+  if (!invocation_.syncs.Worth(device, reaches)) return false;
+  if (sync() == 0) return true;
+  invocation_.syncs.Failed(device);
+  return false;
+}
+
 // Each under its name; what appeared there meanwhile is kept unless -f.
 void DurableBatch::PlaceTargets() {
   for (Entry& entry : entries_) {
     if (!Going(entry)) continue;
     WaitingFile& file = *entry.file;
+    if (invocation_.options.force) {
+      if ((entry.failure = ReplacesMadeFile(invocation_, file.task))) continue;
+    }
     try {
       file.target->PutInPlace(file.task.targetName, invocation_.options.force);
       entry.placed = true;
@@ -190,7 +227,7 @@ void DurableBatch::SyncTargetFolders() {
     const Conversion& task = entry.file->task;
     FolderSync folder{
         task.targetFolder ? std::optional(task.targetFolder->Status().identity) : std::nullopt,
-        task.targetFolder ? "." : FolderOf(task.targetName),
+        TargetFolderName(task),
         DescriptorOf(task.targetFolder),
         DeviceOf(*entry.file),
         entry.file->target.get(),
@@ -245,7 +282,9 @@ void DurableBatch::SyncSourceFolders() {
 
 // A target's folder goes through the target (which is open, and may be in
 // a folder open as a place only); a source's through the folder itself, or
-// where that cannot be opened, by a sync of every file system.
+// where that cannot be opened, by a sync of every file system. The shared
+// sync needs a descriptor on the file system: the target, or a walked
+// folder.
 template <typename Failed>
 void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) {
   std::vector<uint64_t> synced;
@@ -253,12 +292,16 @@ void DurableBatch::SyncFolders(std::vector<FolderSync>& folders, Failed failed) 
     const auto onIt = std::count_if(folders.begin(), folders.end(), [&](const FolderSync& other) {
       return other.device == folder.device;
     });
-    if (onIt < 2 || std::find(synced.begin(), synced.end(), folder.device) != synced.end()) {
+    if (onIt < 2 || std::find(synced.begin(), synced.end(), folder.device) != synced.end() ||
+        (folder.target == nullptr && folder.folder == kWorkingFolder)) {
       continue;
     }
-    const int error = folder.target != nullptr ? folder.target->SyncFileSystem()
-                                               : SyncFileSystemOf(folder.folder);
-    if (error == 0) synced.push_back(folder.device);
+    if (SyncShared(folder.device, folder.folder, folder.name, [&] {
+          return folder.target != nullptr ? folder.target->SyncFileSystem()
+                                          : SyncFileSystemOf(folder.folder);
+        })) {
+      synced.push_back(folder.device);
+    }
   }
   for (const FolderSync& folder : folders) {
     if (std::find(synced.begin(), synced.end(), folder.device) != synced.end()) continue;

@@ -3,7 +3,10 @@
 // before it takes its name, its folder's new entry after that, and only
 // then does its source go, the removal made durable in turn. The files of
 // a batch share each of those waits (one sync for each file system, one
-// for each folder) rather than paying them one by one. A crash at any
+// for each folder) rather than paying them one by one, where a file
+// system's shared sync reaches its disk; elsewhere (FUSE, network file
+// systems), or once it failed, each file and folder is synced by its own
+// before any source goes. A crash at any
 // moment leaves each source, or its complete target; a failure is told
 // for the file it concerns alone, and its source stays.
 //
@@ -54,6 +57,8 @@ class DurableBatch {
   void Add(WaitingFile file);
   // A line of the invocation, now or after the files that wait before it.
   void Line(std::string text);
+  // The same for a warning, which -q does not leave out.
+  void Warn(std::string text);
   // A file that failed: the invocation has failed, and the line says why,
   // -q or not.
   void Fail(const std::string& sourceShown, const Failure& failure);
@@ -92,6 +97,8 @@ class DurableBatch {
   void Write(const Entry& line);
   void SyncTargets();
   void SyncFileSystem(size_t first);
+  template <typename Sync>
+  bool SyncShared(uint64_t device, int folder, const std::string& name, Sync sync);
   void PlaceTargets();
   void SyncTargetFolders();
   void CloseTargets();

@@ -10,10 +10,12 @@
 #include "platform/files/standard_streams.h"
 #include "platform/files/stream_files.h"
 #include "platform/messages/messages.h"
+#include "zul/conversion_plan.h"
 #include "zul/error_line.h"
 #include "zul/linked_sources.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
+#include "zul/target_decision.h"
 #include "zul/target_failure.h"
 #include "zul/target_mode.h"
 #include "zul/target_names.h"
@@ -21,49 +23,6 @@
 
 namespace domavex::zul {
 namespace {
-
-struct Plan {
-  bool encrypting;
-  int16_t variant;
-  HeaderBytes header{};
-  bool codingTypeUnused = false;
-};
-
-// Decrypting: the header is read and judged before anything is created.
-std::optional<Failure> PlanDecryption(const Options& options, StreamSource& source, uint8_t* block,
-                                      EndSignals& signals, Plan& plan) {
-  plan = Plan{false, 0, {}};
-  const size_t got = source.Read(block, kHeaderSize, signals);
-  const HeaderFault fault = JudgeHeader(block, got);
-  if (fault != HeaderFault::None) {
-    return Failure{TranslatedFormat("not a zul file: %s", Translated(HeaderFaultReason(fault)))};
-  }
-  std::copy(block, block + kHeaderSize, plan.header.begin());
-  const bool directEntry = IsDirectEntry(plan.header);
-  const std::string headerType = HeaderCodingType(plan.header).value_or("");
-  if (directEntry) {
-    if (!options.codingType) {
-      return Failure{Translated("direct-entry file: its coding type is needed (-t TYPE)")};
-    }
-    if (*options.codingType != headerType) {
-      return Failure{
-          TranslatedFormat("direct-entry file: %s is not its coding type", *options.codingType)};
-    }
-  }
-  plan.codingTypeUnused = !directEntry && options.codingType.has_value();
-  const std::string typed = options.codingType.value_or("");
-  const std::string_view opening = OpeningCodingType(directEntry, headerType, typed);
-  plan.variant =
-      DecryptingVariant(plan.header[kVersionByte], EncryptingVariant(opening).value_or(0));
-  return std::nullopt;
-}
-
-Plan PlanEncryption(const Options& options) {
-  const std::string codingType = options.codingType.value_or(kDefaultCodingType);
-  Plan plan{true, EncryptingVariant(codingType).value_or(0), {}};
-  FillHeader(plan.header, options.directEntry, codingType);
-  return plan;
-}
 
 int DescriptorOf(const std::shared_ptr<const Folder>& folder) {
   return folder ? folder->Fd() : kWorkingFolder;
@@ -142,6 +101,9 @@ std::optional<Failure> Copy(Invocation& invocation, const Plan& plan, StreamSour
 // meanwhile, unless -f allows it; a file written where it is is closed.
 std::optional<Failure> PutInPlace(Invocation& invocation, const Conversion& task,
                                   StreamTarget& target) {
+  if (invocation.options.force) {
+    if (auto made = ReplacesMadeFile(invocation, task)) return made;
+  }
   try {
     target.Finish(task.targetName, invocation.options.force);
   } catch (const FileError& error) {
@@ -199,7 +161,11 @@ std::optional<Failure> Write(Invocation& invocation, const Conversion& task, con
   if (auto failure = Copy(invocation, plan, source, target, task.targetShown, block)) {
     return failure;
   }
-  if (source.ChangedWhileRead()) return Failure{Translated("changed while it was read")};
+  // With -f, another name of the file that a job removed while this one
+  // was read moved its change time.
+  if (source.ChangedWhileRead(invocation.linkedRemovals.LeftFrom(source.Status()))) {
+    return Failure{Translated("changed while it was read")};
+  }
   if (!place.newFile || !GivesWhatItKeeps(task, source.Status())) return std::nullopt;
   return OnTarget(task.targetShown, [&] { target.TakeTimesOf(source.Status()); });
 }
@@ -298,7 +264,13 @@ void DoTask(Invocation& invocation, const FileTask& task, Job& job) {
   std::visit(Visitor{[&](const Conversion& conversion) {
                        Tell(invocation, conversion, ConvertFile(invocation, conversion, job), job);
                      },
-                     [&](const Note& note) { job.batch.Line(note.line); },
+                     [&](const Note& note) {
+                       if (note.alert) {
+                         job.batch.Warn(note.line);
+                       } else {
+                         job.batch.Line(note.line);
+                       }
+                     },
                      [&](const Refusal& refusal) {
                        job.batch.Fail(refusal.sourceShown, refusal.failure);
                      }},

@@ -20,6 +20,7 @@
 #include "zul/linked_sources.h"
 #include "zul/mirror_times.h"
 #include "zul/options.h"
+#include "zul/shared_syncs.h"
 
 namespace domavex::zul {
 
@@ -54,9 +55,11 @@ struct Conversion {
   std::shared_ptr<const FolderHold> claimsHeld;
 };
 
-// A line for -v in place of a conversion (a file the walk skips).
+// A line for -v in place of a conversion (a file the walk skips), or
+// one that tells of what a killed zul left.
 struct Note {
   std::string line;
+  bool alert = false;  // a warning that -q keeps: a file's bytes are left
 };
 
 // A failure the walk or the command line found before any file was
@@ -117,6 +120,7 @@ struct Invocation {
   copy::OverlapTurn overlap{};
   // Sources with other names that --remove -f removed.
   LinkedRemovals linkedRemovals{};
+  SharedSyncs syncs{};
 };
 
 }  // namespace domavex::zul

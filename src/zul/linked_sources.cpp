@@ -61,6 +61,14 @@ Removal LinkedRemovals::Remove(int folder, const std::string& name, const FileSt
   return removal;
 }
 
+std::optional<FileStatus> LinkedRemovals::LeftFrom(const FileStatus& read) const {
+  if (read.links < 2) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  const auto earlier = removed_.find(read.identity);
+  if (earlier == removed_.end() || !SameState(earlier->second.read, read)) return std::nullopt;
+  return earlier->second.left;
+}
+
 void LinkedRemovals::Tell(const Options& options, InvocationOutput& output) const {
   const std::lock_guard lock(mutex_);
   std::vector<const Removed*> kept;

@@ -32,6 +32,10 @@ class LinkedRemovals {
   // the task's place and the name messages show.
   Removal Remove(int folder, const std::string& name, const FileStatus& read, size_t order,
                  const std::string& shown);
+  // The state that the removal of another of its names left the file in,
+  // where that removal found it as read: what a name read meanwhile may
+  // find it in, though nothing changed its bytes; nothing otherwise.
+  std::optional<FileStatus> LeftFrom(const FileStatus& read) const;
   // Once the invocation is done: a line for each file of which names are
   // left, -q or not.
   void Tell(const Options& options, InvocationOutput& output) const;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/files/stream_files.h"
+#include "platform/files/temporary_names.h"
 #include "platform/messages/messages.h"
 #include "zul/name_quoting.h"
 #include "zul/target_names.h"
@@ -76,8 +77,29 @@ std::optional<Failure> TreeWalk::TargetOfNamed(Conversion& task) {
   return ClaimNamed(task);
 }
 
+// A FILE under one of zul's temporary names is what a killed zul left,
+// never converted itself.
+bool TreeWalk::GiveNamedLeftover(size_t file) {
+  const std::string& path = options_.files[file];
+  if (file + 1 == options_.files.size()) invocation_.output.AllFound();
+  const Place place = PlaceOf(FolderOf(path));
+  if (!place.folder) return GiveFailure(path, {ErrorText(place.error)});
+  Place targets;
+  std::string targetsShown;
+  if (options_.WritesTargets() && intoFolder_) {
+    targets = OutPlace();
+    targetsShown = *options_.output;
+  } else if (options_.WritesTargets() && !options_.output) {
+    targets = place;
+    targetsShown = FolderOf(path);
+  }
+  return GiveLeftover(
+      {place.folder->Fd(), BaseName(path), path, targets.folder.get(), targetsShown});
+}
+
 bool TreeWalk::GiveNamed(size_t file) {
   const std::string& path = options_.files[file];
+  if (path != kStandardStream && IsTemporaryName(BaseName(path))) return GiveNamedLeftover(file);
   Conversion task;
   task.file = file;
   task.sourceName = path;
@@ -87,6 +109,9 @@ bool TreeWalk::GiveNamed(size_t file) {
   // The last FILE is no folder: no more files will be found.
   if (file + 1 == options_.files.size()) invocation_.output.AllFound();
   if (refusal) return Hand(Refusal{task.sourceShown, std::move(*refusal)});
+  if (task.targetFolder && !SweepTargets(task.targetFolder, FolderOf(task.targetShown))) {
+    return false;
+  }
   return Hand(std::move(task));
 }
 

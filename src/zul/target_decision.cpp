@@ -1,5 +1,6 @@
 #include "zul/target_decision.h"
 
+#include "platform/files/folders.h"
 #include "platform/messages/messages.h"
 #include "zul/name_quoting.h"
 #include "zul/target_failure.h"
@@ -47,7 +48,29 @@ TargetDecision InPlace(const TargetSight& sight, const Conversion& task, const O
   return WriteInPlace{existing};
 }
 
+Failure MadeFailure(const ClaimedNames::Made& made, const Conversion& task) {
+  if (!made.source) {
+    return Failure{TranslatedFormat("%s was just made in this run", Quoted(task.targetShown))};
+  }
+  return Failure{
+      TranslatedFormat("%s was just made from %s", Quoted(task.targetShown), Quoted(*made.source))};
+}
+
 }  // namespace
+
+std::optional<Failure> ReplacesMadeFile(Invocation& invocation, const Conversion& task) {
+  const int folder = task.targetFolder ? task.targetFolder->Fd() : kWorkingFolder;
+  const auto there = StatusAt(folder, task.targetName, false);
+  if (!there) return std::nullopt;
+  if (const auto made = invocation.claims.MadeFor(there->identity)) return MadeFailure(*made, task);
+  // Such a file system gives each spelling an identity of its own (FUSE),
+  // so that another target of the run is told by its name alone.
+  if (const auto other = EntrySpeltOtherwise(folder, task.targetName)) {
+    return Failure{TranslatedFormat("%s would replace %s, whose name differs only in case",
+                                    Quoted(task.targetShown), Quoted(*other))};
+  }
+  return std::nullopt;
+}
 
 TargetDecision DecideTarget(const TargetSight& sight, const Conversion& task,
                             const Options& options) {
@@ -75,13 +98,7 @@ TargetDecision DecideTarget(const TargetSight& sight, const Conversion& task,
   if (sight.sameAsSource) return Failure{Translated("source and target are the same file")};
   // A name that leads to a file this invocation made or is making, other
   // than by the target's own claim (a link to it, say).
-  if (sight.made && !sight.made->source) {
-    return Failure{TranslatedFormat("%s was just made in this run", Quoted(task.targetShown))};
-  }
-  if (sight.made) {
-    return Failure{TranslatedFormat("%s was just made from %s", Quoted(task.targetShown),
-                                    Quoted(*sight.made->source))};
-  }
+  if (sight.made) return MadeFailure(*sight.made, task);
   if (sight.throughDescriptor || !sight.existing->IsRegular()) {
     return InPlace(sight, task, options);
   }

@@ -53,4 +53,10 @@ using TargetDecision =
 TargetDecision DecideTarget(const TargetSight& sight, const Conversion& task,
                             const Options& options);
 
+// For a target that replaces what has its name (-f), just before it does:
+// a failure when that is a file this invocation made meanwhile, as another
+// target of the run is where names differ only in case to the file system
+// (FAT) and not to the run. Nothing otherwise.
+std::optional<Failure> ReplacesMadeFile(Invocation& invocation, const Conversion& task);
+
 }  // namespace domavex::zul

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/files/stream_files.h"
+#include "platform/files/temporary_names.h"
 #include "platform/messages/messages.h"
 #include "zul/name_quoting.h"
 #include "zul/skip_notes.h"
@@ -90,6 +91,31 @@ bool TreeWalk::GiveFailure(const std::string& shown, Failure failure) {
   return Hand(Refusal{shown, std::move(failure)});
 }
 
+bool TreeWalk::GiveLeftover(const LeftoverPlace& place) {
+  auto told = MeetLeftover(invocation_, place);
+  return !told || Hand(std::move(*told));
+}
+
+bool TreeWalk::SweepTargets(const std::shared_ptr<const Folder>& folder, const std::string& shown) {
+  if (!options_.WritesTargets() || !swept_.insert(folder->Status().identity).second) return true;
+  Folder listed;
+  std::vector<TreeEntry> entries;
+  // A folder that cannot be listed keeps what it holds.
+  if (listed.Open(folder->Fd(), ".", false) != 0 || listed.List(entries) != 0) return true;
+  // Only the few temporary names are sorted, for the order of their lines.
+  std::erase_if(entries, [](const TreeEntry& entry) {
+    return entry.kind != FileKind::Regular || !IsTemporaryName(entry.name);
+  });
+  std::sort(entries.begin(), entries.end(),
+            [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
+  for (const TreeEntry& entry : entries) {
+    if (!GiveLeftover({folder->Fd(), entry.name, Joined(shown, entry.name), folder.get(), shown})) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TreeWalk::GiveNote(std::string note) {
   if (!options_.verbose) return true;
   return Hand(Note{std::move(note)});
@@ -165,6 +191,13 @@ bool TreeWalk::EnterFolder(size_t file, uint32_t folderNumber) {
                      folderNumber,
                      mirrorMade_,
                      std::move(mirrorTimes_)});
+  // The folder's own listing meets what killed runs left beside its
+  // files; a mirror that this run did not make is looked at for it.
+  if (Beside()) {
+    swept_.insert(source_->Status().identity);
+  } else if (!mirrorMade_ && !SweepTargets(mirror_, targetShown_)) {
+    return false;
+  }
   std::vector<TreeEntry> entries;
   if (const int error = source_->List(entries)) {
     return GiveFailure(sourceShown_, {ErrorText(error)});
@@ -205,7 +238,9 @@ bool TreeWalk::GiveFile(size_t file, uint32_t folderNumber, const std::vector<Tr
   const std::string shown = Joined(sourceShown_, entry.name);
   // What an invocation that was killed left is no file of the user's.
   if (IsTemporaryName(entry.name)) {
-    return GiveNote(TranslatedFormat("%s: skipped: a temporary file of zul", Quoted(shown)));
+    const bool targets = options_.WritesTargets();
+    return GiveLeftover(
+        {source_->Fd(), entry.name, shown, targets ? mirror_.get() : nullptr, targetShown_});
   }
   if (!Takes(entry)) return GiveNote(SkippedForSuffix(options_, shown));
   // What this invocation makes is no source of it, whenever it appears, and a

@@ -28,10 +28,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "zul/folder_budget.h"
 #include "zul/invocation.h"
+#include "zul/leftovers.h"
 #include "zul/mirror_folders.h"
 #include "zul/mirror_times.h"
 
@@ -80,6 +82,7 @@ class TreeWalk {
   // their order.
   void ClaimNamedSources();
   bool GiveNamed(size_t file);
+  bool GiveNamedLeftover(size_t file);
   std::optional<Failure> TargetOfNamed(Conversion& task);
   std::optional<Failure> ClaimNamed(Conversion& task);
   bool WalkFolder(size_t file, std::shared_ptr<Folder> root);
@@ -101,6 +104,11 @@ class TreeWalk {
                            const std::string& name, const std::string& target);
   bool GiveFailure(const std::string& shown, Failure failure);
   bool GiveNote(std::string note);
+  // What a killed zul left, as MeetLeftover finds it.
+  bool GiveLeftover(const LeftoverPlace& place);
+  // What killed runs left in a folder the invocation puts targets into,
+  // once for each folder, other than one the walk lists as its sources'.
+  bool SweepTargets(const std::shared_ptr<const Folder>& folder, const std::string& shown);
   Place PlaceOf(const std::string& path);
   // OUT, made when it is not there, once for the invocation.
   Place OutPlace();
@@ -134,6 +142,8 @@ class TreeWalk {
   // The folders of named files and targets, opened once each.
   std::unordered_map<std::string, Place> places_;
   std::optional<Place> out_;
+  // The folders whose leftovers were met.
+  std::unordered_set<FileIdentity, FileIdentityHash> swept_;
 };
 
 }  // namespace domavex::zul

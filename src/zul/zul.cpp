@@ -86,7 +86,13 @@ int DescribeTrees(const Options& options, EndSignals& signals) {
                                           signals, standardOutput) &&
                                    allOurs;
                        },
-                       [&](const Note& note) { lines.Line(note.line); },
+                       [&](const Note& note) {
+                         if (note.alert) {
+                           lines.Alert(note.line);
+                         } else {
+                           lines.Line(note.line);
+                         }
+                       },
                        [&](const Refusal& refusal) {
                          allOurs = false;
                          lines.Failure(SourceName(refusal.sourceShown), refusal.failure.reason);

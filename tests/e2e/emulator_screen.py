@@ -1,12 +1,17 @@
 """The program on a pseudo-terminal of 80 x 25, its bytes drawn by pyte, a
 VT emulator of its own, independent of tmux.
 
-run(program, workdir, encoding, steps, env) starts the program in workdir
-with exactly the environment env, waits for the title screen, then goes
-through steps: a text is typed as it stands, ("wait", TEXT) waits until
-TEXT is on the screen, ("signal", N) sends the program signal N. It returns the screen as the title showed it
-("title") and as the program left it ("end"), each a list of rows of
-Cell, the exit code ("exit") and all bytes the program sent ("bytes").
+run(program, workdir, encoding, steps, env, answers) starts the program in
+workdir with exactly the environment env, waits for the title screen, then
+goes through steps: a text is typed as it stands (in the encoding), bytes
+are sent as they are, ("wait", TEXT) waits until
+TEXT is on the screen, ("signal", N) sends the program signal N, ("snap",
+NAME) keeps the screen as it stands once the program has settled. It
+returns the screen as the title showed it ("title") and as the program
+left it ("end"), each a list of rows of Cell, the screens kept ("snaps",
+by name), the exit code ("exit") and all bytes the program sent
+("bytes"). answers maps a question the program may send the terminal
+(bytes) to the terminal's answer, sent once when the question comes.
 encoding is how the emulator reads the bytes: "utf-8", or "latin-1" for a
 terminal of a single-byte set, which also chooses the line-drawing set
 with ESC ( 0 as a VT100 does.
@@ -42,6 +47,19 @@ class Screen(pyte.Screen):
     def repeat_last(self, count=1, *args, **kwargs):
         self.draw(self.last * max(count, 1))
 
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        """SGR 90-97 and 100-107 as xterm paints them: its bright eight,
+        as 256-colour entries 8-15, where pyte would take them as bold."""
+        plain = []
+        for attr in attrs:
+            if 90 <= attr <= 97:
+                plain += [38, 5, attr - 90 + 8]
+            elif 100 <= attr <= 107:
+                plain += [48, 5, attr - 100 + 8]
+            else:
+                plain.append(attr)
+        super().select_graphic_rendition(*plain, **kwargs)
+
 
 class Stream(pyte.ByteStream):
     csi = dict(pyte.ByteStream.csi, b="repeat_last")
@@ -60,7 +78,7 @@ def text(screen):
     return "\n".join(screen.display)
 
 
-def run(program, workdir, encoding, steps, env):
+def run(program, workdir, encoding, steps, env, answers=None):
     screen = Screen(COLUMNS, ROWS)
     stream = Stream(screen)
     stream.use_utf8 = encoding == "utf-8"
@@ -70,6 +88,7 @@ def run(program, workdir, encoding, steps, env):
         os.execve(program, [program], env)
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
     sent = bytearray()
+    answered = set()
 
     def read_some(seconds):
         """False once the terminal has closed."""
@@ -81,6 +100,10 @@ def run(program, workdir, encoding, steps, env):
             return False
         sent.extend(data)
         stream.feed(data)
+        for question, answer in (answers or {}).items():
+            if question in sent and question not in answered:
+                answered.add(question)
+                os.write(master, answer)
         return bool(data)
 
     def wait_for(wanted):
@@ -103,14 +126,18 @@ def run(program, workdir, encoding, steps, env):
         wait_for("WEITER MIT BELIEBIGER TASTE")
         settle()
         title = cells(screen)
+        snaps = {}
         for step in steps:
-            if isinstance(step, tuple) and step[0] == "signal":
+            if isinstance(step, tuple) and step[0] == "snap":
+                settle()
+                snaps[step[1]] = cells(screen)
+            elif isinstance(step, tuple) and step[0] == "signal":
                 os.kill(pid, step[1])
                 settle()
             elif isinstance(step, tuple):
                 wait_for(step[1])
             else:
-                os.write(master, step.encode())
+                os.write(master, step if isinstance(step, bytes) else step.encode(encoding))
                 settle()
         deadline = time.time() + TIMEOUT
         while True:
@@ -131,5 +158,6 @@ def run(program, workdir, encoding, steps, env):
         raise
     finally:
         os.close(master)
-    return {"title": title, "end": cells(screen), "exit": os.waitstatus_to_exitcode(status),
+    return {"title": title, "end": cells(screen), "snaps": snaps,
+            "exit": os.waitstatus_to_exitcode(status),
             "bytes": bytes(sent)}

@@ -9,6 +9,9 @@
 #   e2e_screen / e2e_screen_colours   the screen as text / with SGR colours
 #   e2e_row N                         screen row N (1-based) as text
 #   e2e_wait_for TEXT [SECONDS]       until TEXT is on screen
+#   e2e_wait_screen TEXT [SECONDS]    the same, and the screen that showed it is
+#                                     left in $E2E_SCREEN (for what shows only
+#                                     briefly beside TEXT)
 #   e2e_wait_row N TEXT [SECONDS]     until row N contains TEXT
 #   e2e_colours_at ROW COLUMN         "FG BG" SGR codes of one cell, e.g. "97 44"
 #   e2e_wait_exit [SECONDS]           until the program ends; prints its exit code
@@ -37,6 +40,9 @@ set -u
 # English: LANGUAGE would choose another language even under C.UTF-8.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# Colours are compared as the terminal type alone gives them: COLORTERM
+# would ask for RGB values.
+unset COLORTERM
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 
@@ -172,6 +178,16 @@ e2e_wait_for() {
   e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_has "$1" || e2e_fail "'$1' did not appear on screen"
 }
 
+E2E_SCREEN=""
+e2e_screen_kept_has() {
+  E2E_SCREEN=$(e2e_screen)
+  [[ $E2E_SCREEN == *"$1"* ]]
+}
+
+e2e_wait_screen() {
+  e2e_poll "${2:-$E2E_TIMEOUT}" e2e_screen_kept_has "$1" || e2e_fail "'$1' did not appear on screen"
+}
+
 e2e_wait_row() {
   e2e_poll "${3:-$E2E_TIMEOUT}" e2e_row_has "$1" "$2" ||
     e2e_fail "row $1 did not show '$2' (it shows '$(e2e_row "$1")')"
@@ -305,7 +321,8 @@ e2e_send_as() {
 #                                     its length are FULL's)
 #   e2e_start_form                    e2e_start_logged, past the title to page 1
 #   e2e_end_from_form                 ESC and "n": the orderly end from a page
-#   e2e_shown_count                   the run window's count of converted bytes
+#   e2e_shown_count [SCREEN]          the run window's count of converted bytes
+#                                     (on SCREEN, else on the screen now)
 #   e2e_stop_run                      x and j stop the encryption; the count it
 #                                     ended with is left in $E2E_STOPPED_COUNT,
 #                                     and the program asks for another file
@@ -392,15 +409,17 @@ e2e_end_from_form() {
   e2e_keys n
 }
 
-e2e_shown_count() { e2e_screen | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
+e2e_shown_count() { { [ $# -gt 0 ] && echo "$1" || e2e_screen; } | grep -o 'Zeichen: *[0-9]*' | grep -o '[0-9]*$'; }
 
 E2E_STOPPED_COUNT=""
 e2e_stop_run() {
   e2e_keys x
   e2e_wait_for "Verschlüsselung Beenden? j"
   e2e_keys j
-  e2e_wait_for "Verschlüsselung Beendet!"
-  E2E_STOPPED_COUNT=$(e2e_shown_count)
+  # The end shows for a second only, less than a busy machine may take
+  # between two looks: the count is read from the screen that showed it.
+  e2e_wait_screen "Verschlüsselung Beendet!"
+  E2E_STOPPED_COUNT=$(e2e_shown_count "$E2E_SCREEN")
   e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
 }
 

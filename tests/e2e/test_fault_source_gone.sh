@@ -63,10 +63,10 @@ truncate -s 1000 quelle.bin
 e2e_keys a
 e2e_wait_for "Eingabe der Kodierungsart"
 e2e_keys a 3
-e2e_wait_for "Verschlüsselung Beendet!"
-e2e_screen | grep -qE "Größe der zu verschlüsselnden Datei: +1000 " ||
+e2e_wait_screen "Verschlüsselung Beendet!"
+grep -qE "Größe der zu verschlüsselnden Datei: +1000 " <<<"$E2E_SCREEN" ||
   e2e_fail "cut source: the run window does not show the size it converts"
-e2e_screen | grep -qE "Anzahl der Verschlüsselten Zeichen: +1000 " ||
+grep -qE "Anzahl der Verschlüsselten Zeichen: +1000 " <<<"$E2E_SCREEN" ||
   e2e_fail "cut source: the count is not 1000"
 e2e_wait_for "Noch eine Datei ver- oder entschlüsseln? j"
 [ "$(stat -c %s kurz.zul)" = 1080 ] || e2e_fail "cut source: the target is not 1080 bytes"

@@ -10,9 +10,11 @@ cd "$E2E_WORKDIR" || exit 1
 printf 'Grüße\n' >"date x"
 
 # The finished field's colours (white on cyan) as each terminal shows them:
-# with 256 colours the VGA colours' nearest entries.
+# with 256 colours the VGA colours' nearest entries; with screen's eight,
+# in xterm's palette, black, which keeps the PC's contrast there; on the
+# Linux console, which paints the VGA's palette, as on the PC.
 declare -A FIELD_DONE=([tmux-256color]="38;5;231 48;5;37" [xterm-256color]="38;5;231 48;5;37"
-  [screen]="37 46 bold" [linux]="37 46 bold" [vt100]="39 49 bold")
+  [screen]="30 46" [linux]="37 46 bold" [vt100]="39 49 bold")
 
 DOTS=$(printf '.%.0s' $(seq 64))
 

@@ -36,4 +36,20 @@ for refusal in "${refusals[@]}"; do
   fi
   e2e_tmux kill-server
 done
+
+# Under Latin-1, which lacks „ and “, the type stands in »…«, as an option
+# does in zul's messages there.
+locales=$E2E_BUILD_DIR/test-locales
+if [ -d "$locales/de_DE.ISO-8859-1" ]; then
+  E2E_RUN_PREFIX="env LOCPATH=$locales LC_ALL=de_DE.ISO-8859-1 TERM=kein-solches-terminal"
+  E2E_RUN_REDIRECT=""
+  e2e_start_logged
+  e2e_wait_for "EXIT=" 15
+  line=$(iconv -f ISO-8859-1 -t UTF-8 "$E2E_STDERR")
+  [ "$line" = "domavex: Der Terminaltyp »kein-solches-terminal« ist unbekannt (TERM). Bitte setzen Sie TERM auf den Typ des Terminals, etwa xterm-256color." ] ||
+    e2e_fail "a refusal under Latin-1: '$line'"
+  e2e_tmux kill-server
+else
+  echo "NOTE: no Latin-1 refusal: the tests' de_DE.ISO-8859-1 locale is not built"
+fi
 echo "PASS"

@@ -40,8 +40,11 @@ def on_terminal(args, typed=b""):
     if typed:
         os.write(master, typed)
     shown, deadline = b"", time.time() + 10
+    done, status = 0, 0
     while True:
-        done, status = os.waitpid(pid, os.WNOHANG)
+        # Reaped once: output may still wait on the terminal after the end.
+        if not done:
+            done, status = os.waitpid(pid, os.WNOHANG)
         ready = select.select([master], [], [], 0.05)[0]
         if ready:
             try:
@@ -52,8 +55,9 @@ def on_terminal(args, typed=b""):
             os.close(master)
             return os.waitstatus_to_exitcode(status), shown.decode(errors="replace")
         if time.time() > deadline:
-            os.kill(pid, 9)
-            os.waitpid(pid, 0)
+            if not done:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
             sys.exit(f"FAIL: zul {' '.join(args)} on a terminal did not end: {shown!r}")
 
 refusals = {

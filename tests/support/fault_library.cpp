@@ -33,13 +33,18 @@
 //                               gives PATH its file, "unlink PATH"
 //                               before the first removal alone, "sync PATH"
 //                               before the first fsync or syncfs through
-//                               PATH; a PATH ending in "*" stands for every
+//                               PATH, "write PATH" before the first write
+//                               to the regular file PATH; a PATH ending in "*" stands for every
 //                               path it begins
 //   DOMAVEX_FAULT_SKIP=N        the first N calls that WHEN names go by,
 //                               and the moment is the next one
 //   DOMAVEX_FAULT_DO=WHAT       "rename FROM TO", "symlink TEXT PATH"
-//                               (PATH replaced by a link) or "kill"
-//                               (SIGKILL, as a crash at that moment)
+//                               (PATH replaced by a link), "rewrite PATH
+//                               TEXT" (TEXT written over PATH's first
+//                               bytes in place, its times put back after,
+//                               as rsync --inplace -t does) or "kill"
+//                               (SIGKILL, as a crash at that moment);
+//                               several joined by " ; " are done in turn
 //   DOMAVEX_FAULT_SIGNAL_READ_DELAY_MS=N  each read that takes a signal from
 //                               a signal descriptor waits N milliseconds
 //                               after it, so
@@ -56,6 +61,18 @@
 //   DOMAVEX_FAULT_NO_DESCRIPTOR_LINK=1  linking a file by its descriptor
 //                               (AT_EMPTY_PATH) fails with ENOENT, as on a
 //                               kernel that lets only root do so
+//   DOMAVEX_FAULT_SYNCFS_ERROR=1  every syncfs fails with EIO, as where a
+//                               write failed somewhere on the file system
+//   DOMAVEX_FAULT_FOLDER_SYNC_ERROR=PATH  fsync of the folder PATH fails
+//                               with EIO
+//   DOMAVEX_FAULT_FS_TYPE=HEX   statfs and fstatfs give this file system
+//                               type, as a FUSE mount (65735546) or a
+//                               network one would
+//   DOMAVEX_FAULT_NO_LINKS=1    as on FAT through FUSE: renameat2 with a
+//                               flag fails with EINVAL, a hard link with
+//                               EPERM, and there are no unnamed files
+//   DOMAVEX_FAULT_NO_REPLACE=1  a rename onto an existing name fails with
+//                               EPERM, as an SFTP server's does
 // Everything else goes on to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -64,6 +81,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -124,7 +142,8 @@ void Log(const std::string& line) {
 }
 
 bool TmpfileRefused(int flags) {
-  return (flags & O_TMPFILE) == O_TMPFILE && Setting("DOMAVEX_FAULT_NO_TMPFILE") != nullptr;
+  return (flags & O_TMPFILE) == O_TMPFILE && (Setting("DOMAVEX_FAULT_NO_TMPFILE") != nullptr ||
+                                              Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr);
 }
 
 mode_t ModeArgument(int flags, va_list arguments) {
@@ -169,9 +188,25 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// What DOMAVEX_FAULT_DO says, through the C library's own calls.
-void Act() {
-  const auto what = Words(Setting("DOMAVEX_FAULT_DO") ? Setting("DOMAVEX_FAULT_DO") : "");
+// Another program's write in place that hides itself: the bytes change,
+// the size and the times are put back; only the change time tells.
+void Rewrite(const std::string& path, const std::string& text) {
+  // A clock tick later, so that the change time moves.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  static auto* realOpen = Next<int(const char*, int, ...)>("open");
+  static auto* realWrite = Next<ssize_t(int, const void*, size_t)>("write");
+  const int fd = realOpen(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat before {};
+  if (::fstat(fd, &before) == 0 && realWrite(fd, text.data(), text.size()) >= 0) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::futimens(fd, times);
+  }
+  ::close(fd);
+}
+
+// One action of DOMAVEX_FAULT_DO, through the C library's own calls.
+void ActOnce(const std::vector<std::string>& what) {
   if (what.size() == 1 && what[0] == "kill") ::raise(SIGKILL);
   if (what.size() == 3 && what[0] == "rename") {
     static auto* real = Next<int(const char*, const char*)>("rename");
@@ -184,6 +219,21 @@ void Act() {
     // and its test with it, rather than passing on a moment that never came.
     if (::symlink(what[1].c_str(), what[2].c_str()) != 0) ::abort();
   }
+  if (what.size() == 3 && what[0] == "rewrite") Rewrite(what[1], what[2]);
+}
+
+// What DOMAVEX_FAULT_DO says, each action in turn.
+void Act() {
+  std::vector<std::string> action;
+  for (std::string& word : Words(Setting("DOMAVEX_FAULT_DO") ? Setting("DOMAVEX_FAULT_DO") : "")) {
+    if (word != ";") {
+      action.push_back(std::move(word));
+      continue;
+    }
+    ActOnce(action);
+    action.clear();
+  }
+  ActOnce(action);
 }
 
 // Acts once, at the first call of the kind named on the path named.
@@ -270,6 +320,27 @@ ssize_t ReadOfSource(int fd, Read read) {
   return got;
 }
 
+bool FolderSyncFails(int fd) {
+  const char* folder = Setting("DOMAVEX_FAULT_FOLDER_SYNC_ERROR");
+  return folder != nullptr && NameOf(fd) == folder;
+}
+
+// The file system type DOMAVEX_FAULT_FS_TYPE names in place of the real
+// one.
+template <typename Info>
+void TakeType(Info* info) {
+  if (const char* type = Setting("DOMAVEX_FAULT_FS_TYPE")) {
+    info->f_type = static_cast<decltype(info->f_type)>(std::strtoll(type, nullptr, 16));
+  }
+}
+
+// A rename onto a name that has a file, where the file system refuses it.
+bool ReplaceRefused(int folder, const char* path) {
+  struct stat st {};
+  return Setting("DOMAVEX_FAULT_NO_REPLACE") != nullptr &&
+         ::fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -333,7 +404,7 @@ int fsync(int fd) {
   Log("fsync " + NameOf(fd));
   static auto* real = Next<int(int)>("fsync");
   const int result = real(fd);
-  return SyncFails(fd) ? Refuse(EIO) : result;
+  return SyncFails(fd) || FolderSyncFails(fd) ? Refuse(EIO) : result;
 }
 
 int syncfs(int fd) {
@@ -341,7 +412,22 @@ int syncfs(int fd) {
   Log("syncfs " + NameOf(fd));
   static auto* real = Next<int(int)>("syncfs");
   const int result = real(fd);
+  if (Setting("DOMAVEX_FAULT_SYNCFS_ERROR") != nullptr) return Refuse(EIO);
   return SyncFails(-1) ? Refuse(EIO) : result;
+}
+
+int fstatfs(int fd, struct statfs* info) {
+  static auto* real = Next<int(int, struct statfs*)>("fstatfs");
+  const int result = real(fd, info);
+  if (result == 0) TakeType(info);
+  return result;
+}
+
+int fstatfs64(int fd, struct statfs64* info) {
+  static auto* real = Next<int(int, struct statfs64*)>("fstatfs64");
+  const int result = real(fd, info);
+  if (result == 0) TakeType(info);
+  return result;
 }
 
 int sync_file_range(int fd, off64_t from, off64_t count, unsigned flags) {
@@ -365,6 +451,7 @@ int fremovexattr(int fd, const char* name) {
 int rename(const char* from, const char* to) {
   Before("change", AT_FDCWD, from);
   Before("onto", AT_FDCWD, to);
+  if (ReplaceRefused(AT_FDCWD, to)) return Refuse(EPERM);
   Log("rename " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
   static auto* real = Next<int(const char*, const char*)>("rename");
   return real(from, to);
@@ -373,6 +460,7 @@ int rename(const char* from, const char* to) {
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   Before("change", fromFolder, from);
   Before("onto", toFolder, to);
+  if (ReplaceRefused(toFolder, to)) return Refuse(EPERM);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*)>("renameat");
   return real(fromFolder, from, toFolder, to);
@@ -381,12 +469,15 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
   Before("change", fromFolder, from);
   Before("onto", toFolder, to);
+  if (flags != 0 && Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EINVAL);
+  if (flags == 0 && ReplaceRefused(toFolder, to)) return Refuse(EPERM);
   Log("rename " + NameAt(fromFolder, from) + " " + NameAt(toFolder, to));
   static auto* real = Next<int(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromFolder, from, toFolder, to, flags);
 }
 
 int link(const char* from, const char* to) {
+  if (Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EPERM);
   Before("change", AT_FDCWD, from);
   Before("onto", AT_FDCWD, to);
   Log("link " + NameAt(AT_FDCWD, from) + " " + NameAt(AT_FDCWD, to));
@@ -397,6 +488,7 @@ int link(const char* from, const char* to) {
 // A file linked by its descriptor is named as the way through /proc names
 // it, whichever way it goes.
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  if (Setting("DOMAVEX_FAULT_NO_LINKS") != nullptr) return Refuse(EPERM);
   const bool byDescriptor = (flags & AT_EMPTY_PATH) != 0 && *from == '\0';
   if (byDescriptor && Setting("DOMAVEX_FAULT_NO_DESCRIPTOR_LINK") != nullptr) return Refuse(ENOENT);
   const std::string source =
@@ -427,6 +519,11 @@ int unlinkat(int folder, const char* path, int flags) {
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
   if (fd <= 2 || !IsRegular(fd)) return real(fd, bytes, count);
+  // The file's name is looked up only for a moment that names writes.
+  if (const char* when = Setting("DOMAVEX_FAULT_BEFORE");
+      when != nullptr && std::string_view(when).starts_with("write ")) {
+    Before("write", AT_FDCWD, NameOf(fd).c_str());
+  }
   DelayWrite();
   const char* limit = Setting("DOMAVEX_FAULT_DISK_BYTES");
   if (limit == nullptr) return real(fd, bytes, count);

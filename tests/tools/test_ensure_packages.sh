@@ -15,7 +15,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 fake=$work/bin
 mkdir "$fake"
 stand_in() { printf '#!/bin/bash\n%s\n' "$2" >"$fake/$1"; chmod +x "$fake/$1"; }
-stand_in dpkg-query 'for p in $MISSING; do [ "${@: -1}" = "$p" ] && { echo -n not-installed; exit 0; }; done; echo -n installed'
+# dpkg-query answers "ARCHITECTURE STATUS" for each installed instance: a
+# package of $MISSING is not installed, one of $TWO_ARCHES is installed for
+# amd64 and arm64, one of $FOREIGN_ONLY for arm64 alone, one of $ARCH_ALL
+# for all; any other for amd64, the stand-in machine's own.
+stand_in dpkg 'echo amd64'
+stand_in dpkg-query 'among() { [[ " $1 " == *" ${@: -1} "* ]]; }
+if among "$MISSING" "$@"; then echo "amd64 not-installed"
+elif among "${TWO_ARCHES:-}" "$@"; then printf "amd64 installed\narm64 installed\n"
+elif among "${FOREIGN_ONLY:-}" "$@"; then echo "arm64 installed"
+elif among "${ARCH_ALL:-}" "$@"; then echo "all installed"
+else echo "amd64 installed"; fi'
 stand_in apt-get 'echo "apt-get $*" >>"$LOG"; [[ " $* " != *" install "* ]] || [ -z "${APT_FAILS:-}" ]'
 stand_in apt-cache '[ -z "${LISTS_EMPTY:-}" ]'
 stand_in sudo 'echo "sudo $*" >>"$LOG"; [ "$1" = -n ] && { [ -n "${HAS_SUDO:-}" ]; exit; }; "$@"'
@@ -49,6 +59,17 @@ for case in "${cases[@]}"; do
   [ "$(tail -n 1 <<<"$actual")" = "$output" ] || fail "$name: last line '$(tail -n 1 <<<"$actual")', expected '$output'"
   [ "$(paste -sd ';' "$work/log")" = "$calls" ] || fail "$name: calls '$(paste -sd ';' "$work/log")', expected '$calls'"
 done
+# A machine set up for cross builds: a package installed for two
+# architectures is there, one of another architecture alone is missing.
+set +e
+actual=$(env PATH="$fake:/usr/bin:/bin" LOG="$work/log" MISSING="" TWO_ARCHES="libncurses-dev" \
+  FOREIGN_ONLY="tmux" ARCH_ALL="python3-pyte" DOMAVEX_APT_LOCKS="$work/none" \
+  "$ensure" "make test" build test 2>&1 </dev/null)
+actual_status=$?
+set -e
+[ "$actual_status" = 1 ] && [ "$(tail -n 1 <<<"$actual")" = "sudo apt-get install tmux" ] ||
+  fail "two architectures: status $actual_status, '$actual', expected 1 and 'sudo apt-get install tmux'"
+
 # Another package manager's lock (here flock's, on a file of the test's):
 # one line says whom apt-get waits for; when apt-get fails with the lock
 # still held, that is the reason given, with no second attempt.

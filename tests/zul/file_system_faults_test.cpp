@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "zul_runner.h"
 
@@ -281,6 +282,143 @@ TEST_P(ZulFaults, ASmallFileLeavesNothingWhenItFailsAndKeepsWhatAppeared) {
     EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), c.target);
     EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.txt", "a.txt.zul"}));
   }
+}
+
+// Where the shared sync of a file system is no use (it failed, or the
+// file system is one that does not pass it on to its disk, as FUSE), each
+// target reaches the disk by its own sync before it takes its name, each
+// folder's new entry by its folder's before a source goes, and the
+// removal by its folder's sync after it. A failed shared sync is not
+// tried again.
+TEST_P(ZulFaults, WithoutTheSharedSyncEachFileAndFolderIsSyncedBeforeItsSourceGoes) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> faults;
+    size_t sharedSyncs;
+  };
+  const Case cases[] = {
+      {"the shared sync fails", {{"DOMAVEX_FAULT_SYNCFS_ERROR", "1"}}, 1},
+      {"a FUSE file system", {{"DOMAVEX_FAULT_FS_TYPE", "65735546"}}, 0},
+  };
+  const std::vector<std::string> sources = {"t/a/x", "t/a/y", "t/b/z"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.Path("t"));
+    fs::remove(log);
+    fs::create_directories(folder.Path("t/a"));
+    fs::create_directories(folder.Path("t/b"));
+    for (const auto& source : sources) WriteWhole(folder.Path(source), source);
+    auto faults = c.faults;
+    faults["DOMAVEX_FAULT_LOG"] = log;
+    const ZulResult result = Run({"encrypt", "-r", "-j", "1", "--remove", "t"}, faults);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto calls = Log();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& call) { return call.starts_with("syncfs "); }),
+              c.sharedSyncs);
+    const std::string temporary = Named() ? ".zul-" : "#";
+    for (const auto& source : sources) {
+      SCOPED_TRACE(source);
+      const std::string within = fs::path(source).parent_path().string();
+      const size_t goes = Find(calls, "rename " + InFolder(source) + " ");
+      ASSERT_LT(goes, calls.size()) << "moved aside to be removed";
+      const auto before = std::vector<std::string>(calls.begin(), calls.begin() + goes);
+      const auto after = std::vector<std::string>(calls.begin() + goes, calls.end());
+      EXPECT_LT(Find(before, "fsync " + InFolder(within + "/" + temporary)), before.size())
+          << "a target synced";
+      const size_t placed = Find(before, (Named() ? "rename " : "link /proc/self/fd/"));
+      EXPECT_LT(placed, before.size()) << "a target placed";
+      EXPECT_LT(std::find(before.begin() + static_cast<long>(placed), before.end(),
+                          "fsync " + InFolder(within)),
+                before.end())
+          << "its folder synced after that";
+      EXPECT_NE(std::find(after.begin(), after.end(), "fsync " + InFolder(within)), after.end())
+          << "the removal synced";
+      EXPECT_FALSE(fs::exists(folder.Path(source)));
+      EXPECT_EQ(ReadWhole(folder.Path(source + ".zul")), Encrypted(source, 2, 0, 1, 1));
+    }
+  }
+}
+
+// Where there are neither hard links nor a rename that refuses an existing
+// name (FAT through FUSE), and where a rename onto one is refused too (an
+// SFTP server): a target still takes its name complete, an existing one
+// is kept without -f, also one that appears while the target is placed,
+// and replaced with it.
+TEST_P(ZulFaults, WithoutHardLinksATargetTakesItsNameAndReplacesOnlyWithForce) {
+  if (!Named()) GTEST_SKIP() << "a file system without hard links has no unnamed files";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> existing;  // at a.txt.zul before the run
+    std::map<std::string, std::string> faults;
+    int status;
+    std::string err;
+    std::string target;  // what a.txt.zul then holds
+  };
+  const std::string made = Encrypted("Inhalt", 2, 0, 1, 1);
+  const std::map<std::string, std::string> neither = {{"DOMAVEX_FAULT_NO_LINKS", "1"}};
+  const auto with = [&](std::map<std::string, std::string> more) {
+    more.insert(neither.begin(), neither.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"a new target", {"encrypt", "a.txt"}, {}, neither, 0, "", made},
+      {"an existing one, kept",
+       {"encrypt", "a.txt"},
+       kOld,
+       neither,
+       1,
+       "zul: a.txt: a.txt.zul exists (-f replaces it)\n",
+       kOld},
+      {"one that appears meanwhile, kept",
+       {"encrypt", "--remove", "a.txt"},
+       {},
+       with({{"DOMAVEX_FAULT_BEFORE", "onto " + InFolder("a.txt.zul")},
+             {"DOMAVEX_FAULT_DO", "rename " + InFolder("anders") + " " + InFolder("a.txt.zul")}}),
+       1,
+       "zul: a.txt: a.txt.zul appeared during the conversion (-f replaces it)\n",
+       kOld},
+      {"an existing one, replaced with -f", {"encrypt", "-f", "a.txt"}, kOld, neither, 0, "", made},
+      {"replaced where no rename replaces",
+       {"encrypt", "-f", "--remove", "a.txt"},
+       kOld,
+       with({{"DOMAVEX_FAULT_NO_REPLACE", "1"}}),
+       0,
+       "",
+       made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : NamesIn(folder.Path())) fs::remove(folder.Path(name));
+    WriteWhole(folder.Path("a.txt"), "Inhalt");
+    WriteWhole(folder.Path("anders"), kOld);
+    if (c.existing) WriteWhole(folder.Path("a.txt.zul"), *c.existing);
+    const ZulResult result = Run(c.args, c.faults);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(ReadWhole(folder.Path("a.txt.zul")), c.target);
+    const bool removed = c.status == 0 && std::ranges::count(c.args, "--remove") > 0;
+    EXPECT_EQ(fs::exists(folder.Path("a.txt")), !removed);
+    for (const auto& name : NamesIn(folder.Path())) {
+      EXPECT_FALSE(name.starts_with(".zul-")) << "a temporary file left: " << name;
+    }
+  }
+}
+
+// A folder whose sync fails fails every target put in it: each source
+// stays.
+TEST_P(ZulFaults, AFolderThatCannotBeSyncedKeepsTheSourceOfEachOfItsTargets) {
+  fs::create_directories(folder.Path("t"));
+  for (const char* name : {"a", "b"}) WriteWhole(folder.Path("t") / name, name);
+  const ZulResult result = Run({"encrypt", "-r", "-j", "1", "--remove", "t"},
+                               {{"DOMAVEX_FAULT_FOLDER_SYNC_ERROR", InFolder("t")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "zul: t/a: cannot write t/a.zul: Input/output error\n"
+            "zul: t/b: cannot write t/b.zul: Input/output error\n");
+  EXPECT_EQ(ReadWhole(folder.Path("t/a")), "a");
+  EXPECT_EQ(ReadWhole(folder.Path("t/b")), "b");
 }
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, ZulFaults, ::testing::Values(false, true),

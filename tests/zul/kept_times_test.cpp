@@ -59,7 +59,11 @@ TEST(KeptTimes, ATargetHasItsSourcesTimesHoweverItIsMade) {
     std::string target;
     std::optional<std::string> existing;  // a target there before
     std::map<std::string, std::string> faults;
+    std::optional<Times> times = {};  // OldTimes(7) when none
   };
+  // Times before 1970 with a fraction of a second, whose whole seconds
+  // round down.
+  const Times before1970{{-2, 500'000'000}, {-86'401, 250'000'000}};
   const std::string large = LargePlain();
   const Case cases[] = {
       {"a small file", {"encrypt", "a"}, "a", "klein", "a.zul", {}, {}},
@@ -75,13 +79,14 @@ TEST(KeptTimes, ATargetHasItsSourcesTimesHoweverItIsMade) {
        "a.zul",
        {},
        {{"DOMAVEX_FAULT_NO_TMPFILE", "1"}}},
+      {"dated before 1970", {"encrypt", "a"}, "a", "alt", "a.zul", {}, {}, before1970},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     WriteWhole(folder.Path(c.source), c.bytes);
     if (c.existing) WriteWhole(folder.Path(c.target), *c.existing);
-    const Times times = OldTimes(7);
+    const Times times = c.times.value_or(OldTimes(7));
     SetTimes(folder.Path(c.source), times);
     ZulRun run{c.args, std::nullopt};
     run.environment = WithFaults(c.faults);
@@ -143,6 +148,29 @@ TEST(KeptTimes, AMirroredFolderGetsItsSourceFoldersTimes) {
     }
     EXPECT_EQ(ReadWhole(folder.Path("aus/t/nur-ordner/tief/h.zul")), Encrypted("drei"));
   }
+}
+
+// A mirror moved away while it is filled, and a link put at its name: the
+// link keeps its own times, and the mirror, wherever it is now, is no
+// failure of the run.
+TEST(KeptTimes, WhatTookAMirrorsNameMeanwhileKeepsItsTimes) {
+  TempFolder folder;
+  const fs::path real = fs::canonical(folder.Path());
+  fs::create_directories(folder.Path("t/sub"));
+  WriteWhole(folder.Path("t/sub/x"), "x");
+  SetTimes(folder.Path("t/sub"), OldTimes(3));
+  const std::string mirror = (real / "aus/t/sub").string();
+  ZulRun run{{"encrypt", "-r", "-j", "1", "-o", "aus", "t"}, std::nullopt};
+  run.environment =
+      WithFaults({{"DOMAVEX_FAULT_BEFORE", "onto " + mirror + "/x.zul"},
+                  {"DOMAVEX_FAULT_DO", "rename " + mirror + " " + (real / "aus/t/weg").string() +
+                                           " ; symlink fremd " + mirror}});
+  const ZulResult result = RunZul(folder.Path(), run);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(fs::is_symlink(folder.Path("aus/t/sub")));
+  EXPECT_NE(TimesOf(folder.Path("aus/t/sub")), TimesOf(OldTimes(3)));
+  EXPECT_EQ(ReadWhole(folder.Path("aus/t/weg/x.zul")), Encrypted("x"));
 }
 
 }  // namespace

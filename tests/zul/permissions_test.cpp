@@ -88,20 +88,43 @@ TEST(TargetModes, ZulGivesEachTargetTheRightBits) {
 }
 
 // Only root can give a file to another user, so only root can show it.
+// Another user cannot keep the replaced file's group either: the group
+// bits, meant for that group, go.
 TEST(TargetModes, AReplacedTargetKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
-  TempFolder folder;
-  WriteWhole(folder.Path() / "a.txt", "Inhalt");
-  fs::permissions(folder.Path() / "a.txt", fs::perms(0600));
-  WriteWhole(folder.Path() / "a.txt.zul", "alt");
-  ASSERT_EQ(::chown((folder.Path() / "a.txt.zul").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "a.txt"}, {}}).status, 0);
-  struct stat st {};
-  ASSERT_EQ(::stat((folder.Path() / "a.txt.zul").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(st.st_size, 86);
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as another user needs setpriv";
+  struct Case {
+    const char* what;
+    bool asNobody;
+    uint32_t mode;   // of source and replaced target
+    uint32_t group;  // of the replaced target
+    uint32_t expectedGroup;
+    uint32_t expectedMode;
+  };
+  const Case cases[] = {
+      {"root", false, 0600, 65534, 65534, 0600},
+      {"another user, a group it is not in", true, 0660, 0, 65534, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    fs::permissions(folder.Path(), fs::perms::all);
+    WriteWhole(folder.Path() / "a.txt", "Inhalt");
+    if (c.asNobody) {
+      ASSERT_EQ(::chown((folder.Path() / "a.txt").c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(folder.Path() / "a.txt", fs::perms(c.mode));
+    WriteWhole(folder.Path() / "a.txt.zul", "alt");
+    ASSERT_EQ(::chown((folder.Path() / "a.txt.zul").c_str(), 65534, c.group), 0);
+    fs::permissions(folder.Path() / "a.txt.zul", fs::perms(c.mode));
+    ASSERT_EQ(RunZul(folder.Path(), {{"encrypt", "-f", "a.txt"}, {}, c.asNobody}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.Path() / "a.txt.zul").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, c.expectedGroup);
+    EXPECT_EQ(st.st_mode & 07777, c.expectedMode) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_size, 86);
+  }
 }
 
 // As root, a new target is its source's owner's and group's, whichever

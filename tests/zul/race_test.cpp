@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "batch_tree.h"
 #include "zul_runner.h"
 
 namespace domavex::test {
@@ -96,6 +97,36 @@ TEST_F(ZulRaces, AWriteInPlaceWhileTheSourceIsReadKeepsIt) {
   EXPECT_EQ(result.err, "zul: quelle: changed while it was read\n");
   EXPECT_EQ(ReadWhole(folder.Path("quelle")), "bearbeitet" + big.substr(10));
   EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"quelle"}));
+}
+
+// rsync --inplace -t after the read and before the removal: the same
+// size and times, new bytes; only the change time tells. The source stays.
+TEST_F(ZulRaces, AWriteInPlaceThatPutsTheTimesBackKeepsTheSource) {
+  WriteWhole(folder.Path("quelle"), "alte Fassung");
+  const ZulResult result = Run({"encrypt", "--remove", "quelle"},
+                               {{"DOMAVEX_FAULT_BEFORE", "onto " + Real("quelle.zul")},
+                                {"DOMAVEX_FAULT_DO", "rewrite " + Real("quelle") + " neue"}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: quelle: converted, but not removed: it changed after it was read\n");
+  EXPECT_EQ(ReadWhole(folder.Path("quelle")), "neue Fassung");
+  EXPECT_EQ(ReadWhole(folder.Path("quelle.zul")), Encrypted("alte Fassung"));
+}
+
+// The link at the target's name is swapped, between the look and the
+// open, from one to /dev/null for one to another file: that file is not
+// the target that was looked at, and is left as it is.
+TEST_F(ZulRaces, ATargetLinkSwappedBeforeTheOpenLeavesTheOtherFile) {
+  WriteWhole(folder.Path("c"), "Inhalt");
+  WriteWhole(folder.Path("fremd"), "fremde Datei");
+  fs::create_symlink("/dev/null", folder.Path("aus"));
+  const ZulResult result =
+      Run({"encrypt", "-o", "aus", "c"},
+          {{"DOMAVEX_FAULT_BEFORE", "open " + Real("aus")},
+           {"DOMAVEX_FAULT_DO", "symlink " + Real("fremd") + " " + Real("aus")}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "zul: c: aus changed while it was opened\n");
+  EXPECT_EQ(ReadWhole(folder.Path("fremd")), "fremde Datei");
+  EXPECT_EQ(fs::read_symlink(folder.Path("aus")), Real("fremd"));
 }
 
 // A link to an open descriptor stands for someone's open file: written
@@ -179,8 +210,9 @@ TEST_F(ZulRaces, AWalkStaysWithinTheDescriptorLimit) {
 }
 
 // Killed between a replacement's temporary file and its rename: the
-// temporary file is left complete. The next walk names it and leaves it.
-TEST_F(ZulRaces, AWalkSkipsTheTemporaryFileAKillLeft) {
+// temporary file is left complete, the source and the old target as they
+// were. The next walk into the folder removes it.
+TEST_F(ZulRaces, AWalkRemovesTheTemporaryFileAKillLeft) {
   fs::create_directory(folder.Path("baum"));
   WriteWhole(folder.Path("baum/a"), "neu");
   WriteWhole(folder.Path("baum/a.zul"), "alt");
@@ -197,10 +229,12 @@ TEST_F(ZulRaces, AWalkSkipsTheTemporaryFileAKillLeft) {
 
   const ZulResult again = Run({"encrypt", "-r", "-v", "-j", "1", "baum"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.err, "baum/" + temporary + ": skipped: a temporary file of zul\n" +
+  EXPECT_EQ(again.err, "baum/" + temporary +
+                           ": removed: an unfinished target that a killed zul left\n" +
                            "zul: baum/a: baum/a.zul exists (-f replaces it)\n" +
                            "baum/a.zul: skipped: the name ends in .zul\n");
-  EXPECT_EQ(NamesIn(folder.Path("baum")), left);
+  EXPECT_EQ(NamesIn(folder.Path("baum")), (std::vector<std::string>{"a", "a.zul"}));
+  EXPECT_EQ(ReadWhole(folder.Path("baum/a.zul")), "alt");
 }
 
 // Killed at any step of a batch, a crash at that moment: each source is
@@ -234,17 +268,9 @@ TEST_F(ZulRaces, AKillAtAnyStepOfABatchLeavesEachSourceOrItsCompleteTarget) {
       {"a replacement's rename, named temporary files", "change " + Real("t/.zul-*"), 2, true, 6, 2,
        named},
   };
-  constexpr int kFiles = 6;
-  const auto plain = [](int i) { return "Inhalt " + std::string(static_cast<size_t>(i) + 1, 'x'); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(folder.Path("t"));
-    fs::create_directory(folder.Path("t"));
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string name = "t/f" + std::to_string(i);
-      WriteWhole(folder.Path(name), plain(i));
-      if (c.replacing) WriteWhole(folder.Path(name + ".zul"), "alt");
-    }
+    MakeBatchTree(folder.Path("t"), c.replacing);
     std::map<std::string, std::string> faults = c.more;
     faults["DOMAVEX_FAULT_BEFORE"] = c.moment;
     faults["DOMAVEX_FAULT_SKIP"] = std::to_string(c.skip);
@@ -252,28 +278,33 @@ TEST_F(ZulRaces, AKillAtAnyStepOfABatchLeavesEachSourceOrItsCompleteTarget) {
     const ZulResult killed =
         Run({"encrypt", "-r", "-j", c.jobs, c.replacing ? "-f" : "--remove", "t"}, faults);
     ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
-    int sources = 0;
-    int targets = 0;
-    for (int i = 0; i < kFiles; ++i) {
-      const fs::path source = folder.Path("t/f" + std::to_string(i));
-      const fs::path target = folder.Path("t/f" + std::to_string(i) + ".zul");
-      const bool sourceThere = fs::exists(source);
-      if (sourceThere) {
-        EXPECT_EQ(ReadWhole(source), plain(i)) << i;
-        ++sources;
-      }
-      if (fs::exists(target)) {
-        const std::string bytes = ReadWhole(target);
-        if (bytes == Encrypted(plain(i))) ++targets;
-        EXPECT_TRUE(bytes == Encrypted(plain(i)) || (c.replacing && bytes == "alt"))
-            << i << ": neither the old target nor the complete new one";
-      }
-      EXPECT_TRUE(sourceThere || ReadWhole(target) == Encrypted(plain(i)))
-          << i << ": gone without its complete target";
-    }
+    const auto [sources, targets] = ExpectEachSourceOrItsTarget(folder.Path("t"), c.replacing);
     if (c.sources >= 0) {
       EXPECT_EQ(sources, c.sources);
       EXPECT_EQ(targets, c.targets);
+    }
+  }
+}
+
+// On a file system whose shared sync does not reach its disk (FUSE), every
+// file and folder is synced by its own: killed at each of those syncs, and
+// at each rename, link and removal in turn, until a run gets through.
+TEST_F(ZulRaces, AKillAtEachStepWithoutTheSharedSyncLeavesEachSourceOrItsCompleteTarget) {
+  for (const char* kind : {"sync *", "change *"}) {
+    for (int skip = 0;; ++skip) {
+      SCOPED_TRACE(std::string(kind) + ", skipping " + std::to_string(skip));
+      MakeBatchTree(folder.Path("t"), false);
+      const ZulResult run = Run({"encrypt", "-r", "-j", "1", "--remove", "t"},
+                                {{"DOMAVEX_FAULT_FS_TYPE", "65735546"},
+                                 {"DOMAVEX_FAULT_BEFORE", kind},
+                                 {"DOMAVEX_FAULT_SKIP", std::to_string(skip)},
+                                 {"DOMAVEX_FAULT_DO", "kill"}});
+      ExpectEachSourceOrItsTarget(folder.Path("t"), false);
+      if (run.status != 128 + SIGKILL) {
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_GT(skip, kBatchFiles) << "a step of each file, and of the folder";
+        break;
+      }
     }
   }
 }
@@ -471,15 +502,42 @@ TEST_F(ZulRaces, ATooLongNameInANewMirrorIsRefusedBeforeTheConversion) {
 }
 
 // A file that was made in this run is not converted again, by whatever
-// name it is reached.
+// name it is reached: also once it waited in a batch with --remove and was
+// put in place there (a descriptor limit that leaves room for a batch of
+// one file). --remove takes no named link, so there the file is moved to
+// the next source's name just before that is opened.
 TEST_F(ZulRaces, AFileMadeInTheRunIsNotConvertedAgainThroughALink) {
-  WriteWhole(folder.Path("a.zul.zul"), test::Encrypted(Encrypted("innen"), 2, 0, 1, 1));
-  fs::create_symlink("a.zul", folder.Path("l.zul"));
-  const ZulResult result = Run({"decrypt", "-f", "-j", "1", "a.zul.zul", "l.zul"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "zul: l.zul: it was made in this run from a.zul.zul: not converted again\n");
-  EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"a.zul", "a.zul.zul", "l.zul"}));
+  struct Case {
+    const char* what;
+    const char* option;
+    const char* second;  // the name the made file is reached by
+    std::map<std::string, std::string> faults;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"-f, a link", "-f", "l.zul", {}, {"a.zul", "a.zul.zul", "l.zul"}},
+      {"--remove, a batch of one",
+       "--remove",
+       "b.zul",
+       {{"DOMAVEX_FAULT_BEFORE", "open " + Real("b.zul")},
+        {"DOMAVEX_FAULT_DO", "rename " + Real("a.zul") + " " + Real("b.zul")}},
+       {"b.zul"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : NamesIn(folder.Path())) fs::remove(folder.Path(name));
+    WriteWhole(folder.Path("a.zul.zul"), test::Encrypted(Encrypted("innen"), 2, 0, 1, 1));
+    if (c.faults.empty()) fs::create_symlink("a.zul", folder.Path("l.zul"));
+    ZulRun run{{"decrypt", c.option, "-j", "1", "a.zul.zul", c.second}, std::nullopt};
+    run.environment = WithFaults(c.faults);
+    run.openFiles = 28;
+    const ZulResult result = RunZul(folder.Path(), run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zul: " + std::string(c.second) +
+                              ": it was made in this run from a.zul.zul: not converted again\n");
+    EXPECT_EQ(NamesIn(folder.Path()), c.left);
+    EXPECT_EQ(ReadWhole(folder.Path(c.left.front())), Encrypted("innen"));
+  }
 }
 
 // Once a folder's files are done, the walk of the last FILE forgets what

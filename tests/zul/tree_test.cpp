@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -656,6 +658,64 @@ TEST(ZulTrees, TheMirrorIsWhereTheUserNamedItAndNowhereElse) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(SnapshotOf(folder.Path()), c.after);
+  }
+}
+
+// What a command prints, or nothing when it fails.
+std::optional<std::string> Output(const std::string& command) {
+  FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (out == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  return ::pclose(out) == 0 ? std::optional(text) : std::nullopt;
+}
+
+// A user who is not root may not write into a folder without the owner's
+// write bit, nor search one without its search bit, even their own: the
+// mirror of a read-only folder and of one that may not be searched gets
+// its source's mode only once it is filled, the innermost first, and
+// OUT's default access list gives no one more than the source folders
+// do. Root may do all of it regardless, so root runs zul as nobody. A
+// test run by another user cannot walk a source folder of its own that
+// may not be searched: there only the read-only one is tried.
+TEST(ZulTrees, AnotherUserGetsTheMirrorsModesOnceItIsFilled) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+  TempFolder folder;
+  fs::create_directories(folder.Path("t/nur-lesen"));
+  WriteWhole(folder.Path("t/nur-lesen/f"), "eins");
+  if (root) {
+    fs::create_directories(folder.Path("t/ohne-suche/innen"));
+    WriteWhole(folder.Path("t/ohne-suche/innen/g"), "zwei");
+  }
+  fs::create_directory(folder.Path("aus"));
+  if (root) {
+    ASSERT_EQ(::chown(folder.Path("aus").c_str(), 65534, 65534), 0);
+  }
+  if (!Output("setfacl -d -m u:daemon:rwx '" + folder.Path("aus").string() + "'")) {
+    GTEST_SKIP() << "setfacl is missing (package acl) or this file system keeps no access lists";
+  }
+  if (root) {
+    fs::permissions(folder.Path("t/ohne-suche/innen"), fs::perms(0655));
+    fs::permissions(folder.Path("t/ohne-suche"), fs::perms(0655));
+  }
+  fs::permissions(folder.Path("t/nur-lesen"), fs::perms(0555));
+  const ZulResult result = RunZul(folder.Path(), {{"encrypt", "-r", "-o", "aus", "t"}, {}, root});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const auto access = [&](const char* name) {
+    return Output("getfacl --omit-header --access '" + folder.Path(name).string() + "'");
+  };
+  EXPECT_EQ(access("aus/t/nur-lesen"), "user::r-x\ngroup::r-x\nother::r-x\n\n");
+  if (root) {
+    EXPECT_EQ(access("aus/t/ohne-suche/innen"), "user::rw-\ngroup::r-x\nother::r-x\n\n");
+  }
+  // The test may look inside once it has opened the folders up again.
+  ASSERT_EQ(std::system(("chmod -R u+rwx '" + folder.Path().string() + "'").c_str()), 0);
+  EXPECT_EQ(ReadWhole(folder.Path("aus/t/nur-lesen/f.zul")), Encrypted("eins"));
+  if (root) {
+    EXPECT_EQ(ReadWhole(folder.Path("aus/t/ohne-suche/innen/g.zul")), Encrypted("zwei"));
   }
 }
 

@@ -51,6 +51,8 @@ class Console {
   // Keyboard: an extended key reads as 0, then its scan code.
   bool IsKeyWaiting();
   uint8_t ReadKeyCode();
+  // After the scan code scan::Paste: the pasted text, code page 437.
+  Text TakePaste() { return device_.TakePaste(); }
   // Until the file may be ready or a key is waiting; the screen is
   // presented first, as before every wait.
   void WaitForFile(const FileReadiness& readiness);

@@ -61,9 +61,9 @@ class FieldEditor {
     ui_.keyState = state;
   }
 
-  void Type(uint8_t code) {
-    const char c = static_cast<char>(code);
-    ui_.console.WriteText(std::string_view(&c, 1));
+  // Overwrites the character at the cursor, or adds one at the end, and
+  // moves on.
+  void PutAtCursor(char c) {
     const int pos = Pos();
     if (pos > Length()) {
       text_.push_back(c);
@@ -71,6 +71,12 @@ class FieldEditor {
       text_[static_cast<size_t>(pos - 1)] = c;
     }
     ++cursor_;
+  }
+
+  void Type(uint8_t code) {
+    const char c = static_cast<char>(code);
+    ui_.console.WriteText(std::string_view(&c, 1));
+    PutAtCursor(c);
     if (Pos() > width_) End(KeyState::Accept);
   }
 
@@ -127,9 +133,30 @@ class FieldEditor {
         return End(KeyState::ListCodes);
       case scan::F5:
         return End(KeyState::PrinterSelect);
+      case scan::Paste:
+        return Paste(ui_.console.TakePaste());
       default:
         return;  // keys of no use here are ignored, without a beep
     }
+  }
+
+  // A paste is typed into this field alone: it never ends the edit, so
+  // none of it reaches the next page. Its line ends and other control
+  // bytes, and what does not fit, are dropped with one beep.
+  void Paste(const Text& pasted) {
+    bool dropped = false;
+    for (const char c : pasted) {
+      const auto code = static_cast<uint8_t>(c);
+      if (code < 32 || code == 0x7F || Pos() > width_) {
+        dropped = true;
+        continue;
+      }
+      PutAtCursor(c);
+    }
+    Show();
+    // After the text, or on the last cell when the paste filled the field.
+    cursor_ = std::min(cursor_, column_ + width_ - 1);
+    if (dropped) Beep(ui_);
   }
 
   // A completion that changes nothing, or none at all, leaves Tab as

@@ -1,11 +1,14 @@
 #include "platform/files/descriptor.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -137,10 +140,35 @@ int TakeTimesAt(int folder, const std::string& name, const FileStatus& like) {
 
 int SyncFileSystemOf(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
 
+// Local disk file systems, whose syncfs writes out what their disk has
+// not yet got, and those in memory. Any other (FUSE, NFS, SMB) is synced
+// file by file: FUSE sends no FSYNC to its server for a syncfs.
+bool SharedSyncReachesDisk(int folder, const char* name) {
+  constexpr std::array<uint32_t, 11> kReaching = {
+      EXT4_SUPER_MAGIC,  XFS_SUPER_MAGIC,   BTRFS_SUPER_MAGIC,     F2FS_SUPER_MAGIC,
+      TMPFS_MAGIC,       RAMFS_MAGIC,       OVERLAYFS_SUPER_MAGIC, REISERFS_SUPER_MAGIC,
+      MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, NILFS_SUPER_MAGIC};
+  // Open as a place only: a folder that may not be read still tells.
+  const int fd = ::openat(folder, name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statfs kind {};
+  const bool known = ::fstatfs(fd, &kind) == 0;
+  ::close(fd);
+  return known && std::find(kReaching.begin(), kReaching.end(),
+                            static_cast<uint32_t>(kind.f_type)) != kReaching.end();
+}
+
+bool MadeUpWhenRead(int fd) {
+  struct statfs kind {};
+  return ::fstatfs(fd, &kind) == 0 &&
+         (kind.f_type == PROC_SUPER_MAGIC || kind.f_type == SYSFS_MAGIC);
+}
+
 int SyncFolderAt(int folder, const char* name, int sameFileSystem) {
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != EACCES) return errno;
+    if (!SharedSyncReachesDisk(folder, name)) return EACCES;
     if (sameFileSystem < 0) {
       ::sync();
       return 0;

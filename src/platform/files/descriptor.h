@@ -130,11 +130,21 @@ int SetBlocking(int fd, bool blocking);
 // the disk (not through a folder open as a place only); 0, or the
 // system's error number.
 int SyncFileSystemOf(int fd);
+// Whether a sync of the whole file system that the folder name in the
+// folder open as folder (or kWorkingFolder) lies on reaches its disk: it
+// does on local disk file systems (and on those in memory, which have none
+// to reach); a FUSE or network file system may answer it without passing
+// it on, where it does pass on the sync of each file and folder.
+bool SharedSyncReachesDisk(int folder, const char* name);
+// Whether fd is a file of the kernel's own (in /proc or /sys), whose
+// bytes are made up as it is read and whose size says nothing of them.
+bool MadeUpWhenRead(int fd);
 // The same for the folder name in the folder open as folder (which may
 // be open as a place only). A folder that cannot be opened to be synced
 // (one that may be written but not read) has its whole file system
 // synced instead, through sameFileSystem, a descriptor of a file in it;
-// or every file system, when there is none (-1).
+// or every file system, when there is none (-1); where that sync does not
+// reach the disk, EACCES is given.
 int SyncFolderAt(int folder, const char* name, int sameFileSystem);
 
 // The most descriptors the process may have open (its soft limit).

@@ -27,13 +27,13 @@ bool IsFolder(const Folder& folder, const TreeEntry& entry) {
 std::vector<FolderEntry> ListFolder(const Text& folder) {
   std::vector<FolderEntry> entries;
   Folder listed;
-  const std::string path = folder.empty() ? std::string(".") : FileNameToUtf8(folder);
-  if (listed.Open(kWorkingFolder, path, true) != 0) return entries;
+  const auto path = folder.empty() ? std::optional<std::string>(".") : SystemFileName(folder);
+  if (!path || listed.Open(kWorkingFolder, *path, true) != 0) return entries;
   std::vector<TreeEntry> found;
   // A folder that fails to be read to its end gives what was read before.
   listed.List(found);
   for (const TreeEntry& entry : found) {
-    auto name = FileNameFromUtf8(entry.name);
+    auto name = FileNameFromSystem(entry.name);
     if (!name || HasControlCharacter(*name)) continue;
     entries.push_back({std::move(*name), IsFolder(listed, entry)});
   }

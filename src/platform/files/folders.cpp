@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 
@@ -114,6 +116,44 @@ int Folder::SetMode(uint32_t mode) const {
 
 int Folder::LimitAccessTo(const Folder& source) const {
   return LimitAccessList(fd_.Get(), AccessListOf(source.Fd()));
+}
+
+std::optional<std::string> EntrySpeltOtherwise(int folder, const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string within = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string base = name.substr(slash + 1);
+  std::string swapped = base;
+  for (char& c : swapped)
+    c = std::islower(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c))
+                                                    : static_cast<char>(std::tolower(c));
+  // Where the other spelling leads nowhere, names keep their case: no
+  // listing needed.
+  if (swapped == base || !StatusAt(folder, within + swapped, false)) return std::nullopt;
+  const int fd =
+      ::openat(folder, within.empty() ? "." : within.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::optional<std::string> other;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == base) {
+      other.reset();
+      break;
+    }
+    if (entryName.size() == base.size() &&
+        std::equal(entryName.begin(), entryName.end(), base.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      other = entryName;
+    }
+  }
+  ::closedir(listing);
+  return other;
 }
 
 }  // namespace domavex

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,11 @@ class Folder {
   FileStatus status_;
   bool givesNoList_ = false;
 };
+
+// Where name (a name or path in the folder open as folder, or
+// kWorkingFolder) leads to a file whose entry is spelt otherwise, the
+// file system matching names whatever their case (FAT): that entry's
+// name. Nothing where an entry has the name as it is, or none matches.
+std::optional<std::string> EntrySpeltOtherwise(int folder, const std::string& name);
 
 }  // namespace domavex

@@ -11,7 +11,7 @@
 
 #include "platform/files/file_kinds.h"
 #include "platform/files/file_permissions.h"
-#include "platform/text/utf8.h"
+#include "platform/text/character_set.h"
 
 namespace domavex {
 
@@ -28,30 +28,24 @@ int RunTimeErrorCode(int errnoValue) {
   }
 }
 
-std::string FileNameToUtf8(const Text& name) { return Cp437ToUtf8(name, true); }
+std::optional<std::string> SystemFileName(const Text& name) {
+  return CharacterSet::OfLocale().Encode(name);
+}
 
-std::optional<Text> FileNameFromUtf8(std::string_view utf8) {
-  Text name;
-  size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Below 0x80 a byte stands for itself in both spellings; above it only
-    // the characters 0x80-0xFF of the code page come back the same (a
-    // malformed sequence decodes to U+FFFD, which it lacks).
-    const auto code = UnicodeToCp437(DecodeUtf8(utf8, pos));
-    if (!code) return std::nullopt;
-    name.push_back(static_cast<char>(*code));
-  }
-  return name;
+std::optional<Text> FileNameFromSystem(std::string_view bytes) {
+  return CharacterSet::OfLocale().Decode(bytes);
 }
 
 std::optional<FileIdentity> IdentityOf(const Text& name) {
-  const auto status = StatusOfPath(FileNameToUtf8(name));
+  const auto path = SystemFileName(name);
+  const auto status = path ? StatusOfPath(*path) : std::nullopt;
   if (!status) return std::nullopt;
   return status->identity;
 }
 
 std::optional<int64_t> FileSizeOf(const Text& name) {
-  const auto status = StatusOfPath(FileNameToUtf8(name));
+  const auto path = SystemFileName(name);
+  const auto status = path ? StatusOfPath(*path) : std::nullopt;
   if (!status) return std::nullopt;
   return status->size;
 }
@@ -174,12 +168,19 @@ bool InputFile::OpenPathGuarded(const std::string& path, IoResult& result) {
 }
 
 bool InputFile::OpenGuarded(const Text& name, IoResult& result) {
-  return OpenPathGuarded(FileNameToUtf8(name), result);
+  const auto path = SystemFileName(name);
+  if (!path) {
+    Close();
+    result.Set(EILSEQ);
+    return false;
+  }
+  return OpenPathGuarded(*path, result);
 }
 
 void InputFile::Open(const Text& name) {
   Close();
-  const int fd = OpenForReading(FileNameToUtf8(name));
+  const auto path = SystemFileName(name);
+  const int fd = path ? OpenForReading(*path) : -EILSEQ;
   if (fd < 0) ThrowRunTimeError(-fd);
   fd_ = Descriptor::Owned(fd);
   mayWait_ = MayWait(fd);
@@ -271,7 +272,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Create(const Text& name, uint32_t permissions) {
   if (fd_.IsOpen()) Close();
-  const int fd = OpenTarget(FileNameToUtf8(name), permissions);
+  const auto path = SystemFileName(name);
+  const int fd = path ? OpenTarget(*path, permissions) : -EILSEQ;
   if (fd < 0) ThrowRunTimeError(-fd);
   mayWait_ = AdmitTarget(fd);
   if (!block_.Allocate()) {

@@ -3,8 +3,9 @@
 // be guarded: a failure then leaves its error number in an IoResult instead
 // of ending the program. Every other failure throws RunTimeError with the
 // number that RunTimeErrorCode gives. Names are code page 437 texts as the
-// user typed them and are opened under their UTF-8 spelling, relative to
-// the current directory. Beneath it is the descriptor core both programs
+// user typed them and are opened as SystemFileName spells them, relative
+// to the current directory; a name the locale's set cannot spell fails as
+// the C library's conversions do (EILSEQ). Beneath it is the descriptor core both programs
 // share (descriptor.h).
 #pragma once
 
@@ -45,11 +46,14 @@ class IoResult {
   int code_ = 0;
 };
 
-std::string FileNameToUtf8(const Text& name);
-// The code page 437 text that FileNameToUtf8 turns into this UTF-8 name;
-// nothing when the name holds a character that code page 437 lacks, or
-// bytes that are not UTF-8.
-std::optional<Text> FileNameFromUtf8(std::string_view utf8);
+// A name as the file system holds it: in the locale's character set
+// (CharacterSet::OfLocale), so that a Latin-1 user's names are Latin-1
+// bytes. Nothing when that set lacks one of its characters.
+std::optional<std::string> SystemFileName(const Text& name);
+// The code page 437 text that SystemFileName turns into this name; nothing
+// when it holds a character that code page 437 lacks, or bytes that are
+// not the set's.
+std::optional<Text> FileNameFromSystem(std::string_view bytes);
 
 std::optional<FileIdentity> IdentityOf(const Text& name);
 

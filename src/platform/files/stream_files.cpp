@@ -44,6 +44,18 @@ bool IsPipeAt(int folder, const std::string& name) {
   return status && status->kind == FileKind::Pipe;
 }
 
+// Sets the mode. A file system that keeps no modes (FAT through FUSE)
+// refuses the call: that does, while its fixed mode lets no one else in
+// beyond what mode would.
+int SetMode(int fd, uint32_t mode) {
+  if (::fchmod(fd, mode) == 0) return 0;
+  const int refusal = errno;
+  if (refusal != ENOSYS && refusal != EOPNOTSUPP) return refusal;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_mode & ~mode & 077) != 0) return refusal;
+  return 0;
+}
+
 }  // namespace
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
@@ -120,17 +132,21 @@ void StreamSource::MovePast(int64_t count) {
   ::lseek(fd_.Get(), static_cast<off_t>(count), SEEK_CUR);
 }
 
-bool StreamSource::ChangedWhileRead() const {
+bool StreamSource::ChangedWhileRead(const std::optional<FileStatus>& left) const {
   if (!named_ || !status_.IsRegular()) return false;
-  if (read_ != status_.size) return true;
+  // A file that the kernel makes up as it is read (in /proc, /sys) says
+  // it is empty, whatever it gives.
+  if (read_ != status_.size) return status_.size != 0 || !MadeUpWhenRead(fd_.Get());
   const auto now = StatusOf(fd_.Get());
-  return now && !SameState(status_, *now);
+  return now && !SameState(status_, *now) && !(left && SameState(*left, *now));
 }
 
 std::optional<std::string> StreamSource::AccessList() const {
   if (!named_ || !status_.IsRegular()) return std::nullopt;
   return AccessListOf(fd_.Get());
 }
+
+int StreamSource::Sync() const { return ::fsync(fd_.Get()) == 0 ? 0 : errno; }
 
 StreamTarget::~StreamTarget() { Discard(); }
 
@@ -200,7 +216,7 @@ void StreamTarget::TakeOwnerOf(const FileStatus& source) {
   // The group bits beyond what everyone may were meant for source's group.
   const uint32_t groupOnly = 070 & ~((made_.mode & 07) << 3);
   if ((made_.mode & groupOnly) == 0) return;
-  if (::fchmod(fd, made_.mode & ~groupOnly) != 0) Fail(errno, FileStep::Create);
+  if (const int failure = SetMode(fd, made_.mode & ~groupOnly)) Fail(failure, FileStep::Create);
 }
 
 void StreamTarget::TakeTimesOf(const FileStatus& source) {
@@ -214,7 +230,7 @@ void StreamTarget::TakeOverFrom(const FileStatus& replaced, uint32_t mode) {
     // cannot be kept either, the group bits were meant for another group.
     if (::fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) mode &= ~uint32_t{070};
   }
-  if (::fchmod(fd, mode) != 0) Fail(errno, FileStep::Create);
+  if (const int failure = SetMode(fd, mode)) Fail(failure, FileStep::Create);
 }
 
 void StreamTarget::LimitAccess(const std::optional<std::string>& sourceList, bool madeWithoutList) {

@@ -33,10 +33,6 @@ struct EndRequested {
 // The system's text for an error number.
 std::string ErrorText(int errnoValue);
 
-// Whether name is of the form the program gives its temporary files
-// (".zul-PID-TIME-N.tmp"): what a crash left, never a file of the user's.
-bool IsTemporaryName(std::string_view name);
-
 class StreamSource {
  public:
   StreamSource() = default;
@@ -67,11 +63,16 @@ class StreamSource {
   // For a regular file opened by name, once it has been read to its end:
   // whether it ended before its size at the start, or its size or times
   // are not those it had when it was opened (a write in place), so that
-  // what was read matches no state of it.
-  bool ChangedWhileRead() const;
+  // what was read matches no state of it. left: a state that the file's
+  // own invocation brought it to meanwhile without touching its bytes,
+  // which is taken for the one it was opened in.
+  bool ChangedWhileRead(const std::optional<FileStatus>& left = std::nullopt) const;
   // The access list of a regular file opened by name (see
   // file_access_list.h); nothing otherwise.
   std::optional<std::string> AccessList() const;
+  // Puts the file's bytes on the disk, as one that another file's removal
+  // relies on; 0, or the system's error number.
+  int Sync() const;
 
  private:
   FileStatus status_;

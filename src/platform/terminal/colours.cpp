@@ -1,7 +1,11 @@
 #include "platform/terminal/colours.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace domavex {
 namespace {
@@ -61,7 +65,115 @@ CellStyle EightColourStyle(int foreground, int background, bool brightBackground
   return {CursesColour(foreground & 7), CursesColour(background), foreground >= 8, false};
 }
 
+double RelativeLuminance(uint32_t rgb) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(Channel(rgb, 16)) + 0.7152 * linear(Channel(rgb, 8)) +
+         0.0722 * linear(Channel(rgb, 0));
+}
+
+// The colours a style shows in the terminal's own palette: with eight
+// colours, bold paints 0-7 as their bright 8-15.
+uint32_t ShownForeground(const CellStyle& style, ColourKind kind) {
+  const int bright = kind == ColourKind::Eight && style.bold ? 8 : 0;
+  return kXtermPalette[static_cast<size_t>(style.foreground + bright)];
+}
+
+uint32_t ShownBackground(const CellStyle& style) {
+  return kXtermPalette[static_cast<size_t>(style.background)];
+}
+
+double ShownContrast(const CellStyle& style, ColourKind kind) {
+  return ContrastRatio(ShownForeground(style, kind), ShownBackground(style));
+}
+
+// How far a style's colours are from the PC's, as squared RGB distances.
+int DistanceFromPc(const CellStyle& style, ColourKind kind, uint32_t foreground,
+                   uint32_t background) {
+  const auto distance = [](uint32_t a, uint32_t b) {
+    return SquaredDistance(a, Channel(b, 16), Channel(b, 8), Channel(b, 0));
+  };
+  return distance(ShownForeground(style, kind), foreground) +
+         distance(ShownBackground(style), background);
+}
+
+// Every pair the terminal can show: with eight colours, each foreground
+// also in bold.
+std::vector<CellStyle> TerminalPairs(ColourKind kind) {
+  std::vector<CellStyle> pairs;
+  const int16_t colours = kind == ColourKind::Sixteen ? 16 : 8;
+  for (int16_t background = 0; background < colours; ++background) {
+    for (int16_t foreground = 0; foreground < colours; ++foreground) {
+      pairs.push_back({foreground, background, false, false});
+      if (kind == ColourKind::Eight) pairs.push_back({foreground, background, true, false});
+    }
+  }
+  return pairs;
+}
+
+bool IsGrey(uint32_t rgb) {
+  return Channel(rgb, 16) == Channel(rgb, 8) && Channel(rgb, 8) == Channel(rgb, 0);
+}
+
+// The plain style where it keeps the PC's contrast in xterm's palette.
+// Else the background stays, since the window's blanks share it, and the
+// text takes the colour nearest the PC's that has the contrast, a grey
+// for a grey (white text does not turn blue); only where no text colour
+// has it on that background does the background change too.
+CellStyle ReadableStyle(uint8_t attribute, ColourKind kind, const std::vector<CellStyle>& pairs) {
+  const CellStyle plain = StyleFor(attribute, kind);
+  const uint32_t foreground = kVgaColours[attribute & 0x0Fu];
+  const uint32_t background = kVgaColours[(attribute >> 4) & 0x0Fu];
+  const double wanted = std::min(ContrastRatio(foreground, background), kReadableContrast);
+  // A hair below, so that a pair as good as the PC's is not passed over
+  // for a rounding difference.
+  const auto enough = [&](const CellStyle& s) { return ShownContrast(s, kind) >= wanted - 1e-9; };
+  if (enough(plain)) return plain;
+  const auto sameBackground = [&](const CellStyle& s) { return s.background == plain.background; };
+  const auto kin = [&](const CellStyle& s) {
+    return sameBackground(s) && (!IsGrey(foreground) || IsGrey(ShownForeground(s, kind)));
+  };
+  const auto anyPair = [](const CellStyle&) { return true; };
+  for (const auto& allowed : {std::function<bool(const CellStyle&)>(kin),
+                              std::function<bool(const CellStyle&)>(sameBackground),
+                              std::function<bool(const CellStyle&)>(anyPair)}) {
+    const CellStyle* best = nullptr;
+    for (const CellStyle& pair : pairs) {
+      if (!allowed(pair) || !enough(pair)) continue;
+      if (!best || DistanceFromPc(pair, kind, foreground, background) <
+                       DistanceFromPc(*best, kind, foreground, background)) {
+        best = &pair;
+      }
+    }
+    if (best) return *best;
+  }
+  const CellStyle* best = &pairs.front();
+  for (const CellStyle& pair : pairs) {
+    if (ShownContrast(pair, kind) > ShownContrast(*best, kind)) best = &pair;
+  }
+  return *best;
+}
+
 }  // namespace
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+StyleTable ChooseStyles(ColourKind kind, OwnPalette palette) {
+  StyleTable styles;
+  const bool reckoned =
+      palette == OwnPalette::Xterm && (kind == ColourKind::Sixteen || kind == ColourKind::Eight);
+  const std::vector<CellStyle> pairs = reckoned ? TerminalPairs(kind) : std::vector<CellStyle>();
+  for (size_t a = 0; a < styles.size(); ++a) {
+    const auto attribute = static_cast<uint8_t>(a);
+    styles[a] = reckoned ? ReadableStyle(attribute, kind, pairs) : StyleFor(attribute, kind);
+  }
+  return styles;
+}
 
 int Nearest256(uint32_t rgb) {
   const int r = NearestCubeLevel(Channel(rgb, 16));

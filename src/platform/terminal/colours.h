@@ -32,7 +32,33 @@ struct CellStyle {
   bool operator==(const CellStyle&) const = default;
 };
 
+// The plain mapping: each PC colour as the terminal's colour of its number.
 CellStyle StyleFor(uint8_t attribute, ColourKind kind);
+
+// Whose colours a terminal's own sixteen are. The Linux console paints
+// the VGA's; every other terminal its own, reckoned as xterm's defaults.
+enum class OwnPalette { Vga, Xterm };
+
+// xterm's default palette, in the terminal's order (black, red, green,
+// yellow, blue, magenta, cyan, white, then the bright eight).
+inline constexpr std::array<uint32_t, 16> kXtermPalette = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// The contrast of two colours as WCAG reckons it, from 1 to 21.
+double ContrastRatio(uint32_t a, uint32_t b);
+
+// The most contrast a pair needs to keep: WCAG's for body text. A PC pair
+// with more keeps at least this much, one with less keeps its own.
+inline constexpr double kReadableContrast = 4.5;
+
+// The style of every attribute byte, chosen once at start. With the
+// terminal's own colours in a palette not the VGA's, a pair that would
+// show with less contrast than it has on the PC (up to kReadableContrast)
+// becomes the pair nearest to the PC's colours that has it.
+using StyleTable = std::array<CellStyle, 256>;
+StyleTable ChooseStyles(ColourKind kind, OwnPalette palette);
 
 // The entry of the 256-colour palette's cube (16-231) or grey ramp
 // (232-255) nearest to rgb; the first sixteen are the terminal's own.

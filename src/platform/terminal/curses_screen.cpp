@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/terminal/colours.h"
+#include "platform/terminal/direct_colour_entry.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/text/cp437.h"
 
@@ -123,6 +124,12 @@ void SendNow(std::string_view bytes) {
   }
 }
 
+// The alternate-scroll mode (the wheel as cursor keys on the alternate
+// screen): off while the program runs, and the terminal asked how it was.
+constexpr std::string_view kAlternateScrollOff = "\x1b[?1007l";
+constexpr std::string_view kAlternateScrollOn = "\x1b[?1007h";
+constexpr std::string_view kAlternateScrollQuery = "\x1b[?1007$p";
+
 // Whether the description takes colours as RGB values (terminfo's RGB, a
 // flag or the number of bits per channel).
 bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
@@ -132,7 +139,11 @@ bool TakesRgb() { return tigetflag("RGB") == 1 || tigetnum("RGB") > 0; }
 CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, TerminalQuirks quirks,
                            Text sizeNotice)
     : glyphs_(glyphs), quirks_(quirks), sizeNotice_(std::move(sizeNotice)) {
-  screen_ = newterm(nullptr, stdout, stdin);
+  // An entry of the run's own where COLORTERM asks for RGB colours; curses
+  // has read it once it has started.
+  const auto direct = colourUse == ColourUse::TerminalColours ? DirectColourEntry::Made() : nullptr;
+  if (direct) screen_ = direct->NewTerminal(stdout, stdin);
+  if (screen_ == nullptr) screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw TerminalUnusable{TerminalProblem::CannotSetUp};
   MakeRaw();
   // Monochrome, curses is not even asked to start colours: none of their
@@ -142,8 +153,26 @@ CursesScreen::CursesScreen(const GlyphTable& glyphs, ColourUse colourUse, Termin
     coloursStarted_ = true;
     colourKind_ = ColourKindFor(colourUse, COLORS, TakesRgb());
   }
+  styles_ = ChooseStyles(colourKind_, quirks_.vgaPalette ? OwnPalette::Vga : OwnPalette::Xterm);
   oldCursor_ = curs_set(1);
   MeasureSize();
+  // A terminal that takes bracketed paste (terminfo's BE) is one of
+  // xterm's kin, which also know the alternate-scroll mode and answer a
+  // question for it: asked before the mode is turned off, so that the
+  // answer tells what to set it back to.
+  pasteOn_ = Capability("BE");
+  pasteOff_ = Capability("BD");
+  if (!pasteOn_.empty()) SendNow(kAlternateScrollQuery);
+  EnterInputModes();
+}
+
+void CursesScreen::EnterInputModes() {
+  if (!pasteOn_.empty()) SendNow(pasteOn_ + std::string(kAlternateScrollOff));
+}
+
+std::string CursesScreen::InputModesUndone() const {
+  if (pasteOn_.empty()) return {};
+  return pasteOff_ + std::string(alternateScrollWasOn_ ? kAlternateScrollOn : "");
 }
 
 CursesScreen::~CursesScreen() {
@@ -156,7 +185,7 @@ std::string CursesScreen::LeavingBytes() const {
   if (coloursStarted_) bytes += Capability("op");
   bytes += Capability("clear");
   if (quirks_.consoleBellTones) bytes += kConsoleBellDefaults;
-  return bytes;
+  return bytes + InputModesUndone();
 }
 
 // Without an alternate screen the shell gets the screen the program leaves:
@@ -188,7 +217,7 @@ int CursesScreen::PairFor(uint8_t attribute) {
   if (colourKind_ == ColourKind::Monochrome) return 0;
   int& pair = pairs_[attribute];
   if (pair == 0) {
-    const CellStyle style = StyleFor(attribute, colourKind_);
+    const CellStyle& style = styles_[attribute];
     pair = std::max(alloc_pair(style.foreground, style.background), 0);
   }
   return pair;
@@ -198,7 +227,7 @@ void CursesScreen::DrawRow(int row, const std::array<Cell, kScreenColumns>& cell
   std::array<cchar_t, kScreenColumns> line{};
   for (int i = 0; i < count; ++i) {
     const Cell& cell = cells[static_cast<size_t>(i)];
-    const CellStyle style = StyleFor(cell.attribute, colourKind_);
+    const CellStyle& style = styles_[cell.attribute];
     attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
     const Glyph& glyph = glyphs_[cell.character];
     wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
@@ -256,6 +285,7 @@ void CursesScreen::Suspend() { Leave(); }
 // next refresh sets the program's modes and enters the screen again.
 void CursesScreen::Resume() {
   if (!isendwin()) endwin();
+  EnterInputModes();
   Resize();
 }
 

@@ -48,6 +48,9 @@ class CursesScreen {
   // Linux console); elsewhere the bell, for the beep's pitch alone.
   void Tone(int hertz, int milliseconds);
   ColourKind Colours() const { return colourKind_; }
+  // How the terminal said its alternate-scroll mode was before the
+  // program turned it off: it is set so again on leaving.
+  void SetAlternateScrollWasOn(bool on) { alternateScrollWasOn_ = on; }
   // The terminal's own bytes that end its output modes, for a restore from
   // a fatal signal.
   std::string RestoreBytes() const;
@@ -61,6 +64,10 @@ class CursesScreen {
   // attributes, on an empty screen: sent before it is handed back.
   std::string LeavingBytes() const;
   void Leave();
+  // Bracketed paste on and alternate scroll off, where the terminal has
+  // them; and the bytes that undo both.
+  void EnterInputModes();
+  std::string InputModesUndone() const;
 
   struct screen* screen_ = nullptr;
   GlyphTable glyphs_;
@@ -68,8 +75,11 @@ class CursesScreen {
   Text sizeNotice_;  // code page 437
   bool coloursStarted_ = false;
   ColourKind colourKind_ = ColourKind::Monochrome;
+  StyleTable styles_{};  // each attribute's, chosen once for the terminal
   int visibleRows_ = 0;  // 25, 24 (the bottom row out of view) or 0 (too small)
   int oldCursor_ = -1;
+  std::string pasteOn_, pasteOff_;  // terminfo's BE and BD, empty without them
+  bool alternateScrollWasOn_ = false;
   std::array<int, 256> pairs_{};  // colour pair per attribute, 0 = not yet
 };
 

@@ -99,10 +99,21 @@ void CursesTerminal::ReadInput() {
     decoder_.SetDiscarding(!screen_ || !screen_->Fits());
     const uint64_t now = NowMilliseconds();
     for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], now);
+    TakeModeReports();
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   throw ProgramExit{kTerminalGoneExit};  // end of input or EIO
+}
+
+// The terminal's answer about its alternate-scroll mode decides what every
+// way out sets it back to, the emergency restore's included.
+void CursesTerminal::TakeModeReports() {
+  const auto report = decoder_.AlternateScrollReport();
+  if (!report || report == alternateScrollReport_ || !screen_) return;
+  alternateScrollReport_ = report;
+  screen_->SetAlternateScrollWasOn(*report);
+  TerminalSignals::SetEmergencyBytes(screen_->RestoreBytes());
 }
 
 // A stop asked for with SIGTSTP: the shell has its terminal as it was

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/terminal/colours.h"
@@ -37,6 +39,7 @@ class CursesTerminal final : public TerminalDevice {
   void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
+  std::string TakePaste() override { return decoder_.TakePaste(); }
   void WaitForFile(const FileReadiness& readiness) override;
   uint64_t NowMilliseconds() override;
   void Sleep(int milliseconds) override;
@@ -53,6 +56,7 @@ class CursesTerminal final : public TerminalDevice {
   // be ready.
   bool WaitForInput(int timeoutMs, const FileReadiness* file = nullptr);
   void ReadInput();
+  void TakeModeReports();
   void HandleResize();
   void HandleStopRequest();
   void HandleContinue();
@@ -64,7 +68,7 @@ class CursesTerminal final : public TerminalDevice {
   // Chosen once, from the environment at start-up.
   ColourUse colourUse_;
   TerminalQuirks quirks_;
-  KeyDecoder decoder_;
+  KeyDecoder decoder_{CharacterSet::OfLocale()};  // after the locale is set up
   TerminalSignals signals_;
   std::unique_ptr<CursesScreen> screen_;
   std::vector<std::function<void()>> undo_;
@@ -72,6 +76,7 @@ class CursesTerminal final : public TerminalDevice {
   int cursorColumn_ = 1, cursorRow_ = 1;
   bool presentedOnce_ = false;
   int toneHertz_ = 0;  // a tone started and not yet sounded
+  std::optional<bool> alternateScrollReport_;
 };
 
 }  // namespace domavex

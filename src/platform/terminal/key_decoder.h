@@ -1,8 +1,11 @@
 // Turns the bytes a terminal sends into PC keys. Every terminal's escape
-// sequences are looked up in one table (key_sequences.cpp); typed Unicode
-// arrives as UTF-8 and becomes its code page 437 code. Time is given by the
+// sequences are looked up in one table (key_sequences.cpp); a typed
+// character arrives in the terminal's character set (the locale's) and
+// becomes its code page 437 code. Time is given by the
 // caller, so a lone ESC can be told from the start of a sequence without a
-// real clock.
+// real clock. A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is one key,
+// scan::Paste, with its text beside it; and the terminal's report of its
+// alternate-scroll mode is kept, not taken for a key.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_device.h"
+#include "platform/text/character_set.h"
 
 namespace domavex {
 
@@ -19,6 +23,8 @@ class KeyDecoder {
   // How long an ESC waits for the rest of a sequence before it counts as
   // the ESC key, and an unfinished sequence is dropped.
   static constexpr uint64_t kEscapeDelayMs = 40;
+
+  explicit KeyDecoder(const CharacterSet& set = CharacterSet::Utf8());
 
   void Feed(uint8_t byte, uint64_t nowMs);
   // Settles an ESC or a sequence left unfinished for the escape delay.
@@ -34,19 +40,33 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   std::optional<PcKey> TakeKey();
+  // The text of the paste that TakeKey gave last as scan::Paste.
+  std::string TakePaste();
+  // What the terminal reported of its alternate-scroll mode (ESC [ ? 1007
+  // ; n $ y): true set, false reset, empty before a report.
+  std::optional<bool> AlternateScrollReport() const { return alternateScroll_; }
   // When Settle will next change something; empty when nothing is pending.
   std::optional<uint64_t> SettleDeadline() const;
 
  private:
   void FeedPlain(uint8_t byte);
   void FeedEscape(uint8_t byte);
-  void FeedUtf8(uint8_t byte);
+  void FeedCharacter(uint8_t byte);
   void FinishSequence();
+  void FeedPaste(uint8_t byte);
   void Emit(PcKey key);
 
   std::deque<PcKey> keys_;
-  std::string escape_;     // an escape sequence so far, ESC included
-  std::string utf8_;       // a UTF-8 character so far
+  std::deque<std::string> pastes_;  // the text of each scan::Paste queued
+  std::string taken_;               // that of the last one taken
+  bool pasting_ = false;
+  std::string paste_;      // the paste's bytes so far, up to the limit
+  std::string pasteTail_;  // its last bytes, for its end
+  size_t pasteLength_ = 0;
+  std::optional<bool> alternateScroll_;
+  std::string escape_;  // an escape sequence so far, ESC included
+  CharacterReader reader_;
+  std::string character_;  // a character of several bytes so far
   bool skipping_ = false;  // dropping an overlong sequence up to its end
   uint64_t lastByteMs_ = 0;
   bool discarding_ = false;

@@ -10,11 +10,17 @@ void ScriptedTerminal::Type(std::string_view cp437) {
   for (const char c : cp437) Press({static_cast<uint8_t>(c), 0});
 }
 
-void ScriptedTerminal::Press(PcKey key) { keys_.push_back({key, 0, 0}); }
+void ScriptedTerminal::Press(PcKey key) { keys_.push_back({key, {}, 0, 0}); }
 
-void ScriptedTerminal::PressAt(PcKey key, uint64_t atMs) { keys_.push_back({key, atMs, 0}); }
+void ScriptedTerminal::Paste(std::string_view cp437) {
+  keys_.push_back({{0, scan::Paste}, std::string(cp437), 0, 0});
+}
 
-void ScriptedTerminal::PressAfterPolls(PcKey key, int polls) { keys_.push_back({key, 0, polls}); }
+void ScriptedTerminal::PressAt(PcKey key, uint64_t atMs) { keys_.push_back({key, {}, atMs, 0}); }
+
+void ScriptedTerminal::PressAfterPolls(PcKey key, int polls) {
+  keys_.push_back({key, {}, 0, polls});
+}
 
 int ScriptedTerminal::BeepCount() const {
   return static_cast<int>(
@@ -53,6 +59,7 @@ PcKey ScriptedTerminal::ReadKey() {
   CheckLimits();
   if (beforeKey_) beforeKey_();
   const PcKey key = keys_.front().key;
+  taken_ = std::move(keys_.front().paste);
   keys_.pop_front();
   headPolls_ = 0;
   return key;

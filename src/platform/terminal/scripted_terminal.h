@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/terminal_device.h"
@@ -29,6 +31,8 @@ class ScriptedTerminal final : public TerminalDevice {
   void Type(std::string_view cp437);
   void Press(PcKey key);
   void PressExtended(uint8_t scanCode) { Press({0, scanCode}); }
+  // Queues a bracketed paste of text (code page 437).
+  void Paste(std::string_view cp437);
   // The key arrives once the virtual clock has reached atMs.
   void PressAt(PcKey key, uint64_t atMs);
   // The key arrives after that many keyboard polls while it heads the queue.
@@ -57,6 +61,7 @@ class ScriptedTerminal final : public TerminalDevice {
   void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
   bool KeyWaiting() override;
   PcKey ReadKey() override;
+  std::string TakePaste() override { return std::exchange(taken_, {}); }
   // A real file that is not ready can only wait for a key: the clock moves
   // on to the next one's time.
   void WaitForFile(const FileReadiness& readiness) override;
@@ -68,6 +73,7 @@ class ScriptedTerminal final : public TerminalDevice {
  private:
   struct ScriptedKey {
     PcKey key;
+    std::string paste;
     uint64_t atMs = 0;
     int afterPolls = 0;
   };
@@ -75,6 +81,7 @@ class ScriptedTerminal final : public TerminalDevice {
   void CheckLimits() const;
 
   std::deque<ScriptedKey> keys_;
+  std::string taken_;  // the paste of the key read last
   int headPolls_ = 0;
   uint64_t polls_ = 0;
   uint64_t pollMs_ = 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/files/file_wait.h"
 
@@ -35,6 +36,8 @@ inline constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, 
                          F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
 inline constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
                          Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
+// No PC key: text the terminal says was pasted, taken with TakePaste.
+inline constexpr uint8_t Paste = 0xFE;
 }  // namespace scan
 
 // An orderly end from inside: a signal, the terminal gone (a device's waits
@@ -62,6 +65,10 @@ class TerminalDevice {
   virtual bool KeyWaiting() = 0;
   // Waits for the next key.
   virtual PcKey ReadKey() = 0;
+  // The text of the paste whose key ReadKey gave last (code page 437, its
+  // line ends and other control bytes kept, a character the code page
+  // lacks as 0); empty when none was pasted.
+  virtual std::string TakePaste() { return {}; }
   // Waits until the file may be ready or a key is waiting, whichever comes
   // first, and hears meanwhile all that a wait for a key hears.
   virtual void WaitForFile(const FileReadiness& readiness) = 0;

@@ -8,7 +8,7 @@ TerminalQuirks QuirksFor(std::string_view terminalType) {
   // linux and its variants (linux-16color, linux-basic, ...) all name the
   // console itself.
   const bool console = terminalType == "linux" || terminalType.starts_with("linux-");
-  return {console};
+  return {console, console};
 }
 
 std::string ConsoleBellSetting(int hertz, int milliseconds) {

@@ -12,6 +12,9 @@ struct TerminalQuirks {
   // The Linux console: its bell's pitch and duration can be set, so a
   // tone sounds at its own pitch for its own time.
   bool consoleBellTones = false;
+  // The Linux console paints its own colours in the VGA's palette, so
+  // the PC's pairs show there as they are.
+  bool vgaPalette = false;
 };
 
 TerminalQuirks QuirksFor(std::string_view terminalType);

@@ -269,6 +269,42 @@ TEST(EditField, TabAsksTheCompletionAndTakesWhatItGives) {
   }
 }
 
+// A paste is typed into the field and never ends it: the Enter after it
+// is the first key that can.
+TEST(EditField, APasteStaysInItsFieldAndDropsWhatItCannotTakeWithOneBeep) {
+  struct Case {
+    const char* name;
+    Text text;
+    int width;
+    Text pasted;
+    Text result;
+    std::vector<int> positions;  // before the paste and before the Enter
+    int beeps;
+  };
+  const Case cases[] = {
+      {"a paste that fits", "", 10, "abc", "abc", {1, 4}, 0},
+      {"over the text, as typing", "XYZW", 10, "ab", "abZW", {1, 3}, 0},
+      {"what does not fit goes", "", 5, "abcdefgh", "abcde", {1, 5}, 1},
+      {"one cell takes one character and stays", "", 1, "VE", "V", {1, 1}, 1},
+      {"every line end goes, with one beep", "", 10, "a\r\nb\nc\t", "abc", {1, 4}, 1},
+      {"a character the code page lacks goes", "", 10, std::string("a\0b", 3), "ab", {1, 3}, 1},
+      {"Umlauts are text", "", 10, Text("Größe"_cp), Text("Größe"_cp), {1, 6}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Field f(k.width, {});
+    f.h.terminal.Paste(k.pasted);
+    f.h.terminal.Press(kEnter);
+    Text text = k.text;
+    f.Edit(text);
+    EXPECT_EQ(text, k.result);
+    EXPECT_EQ(f.positions, k.positions);
+    EXPECT_EQ(f.h.terminal.BeepCount(), k.beeps);
+    EXPECT_EQ(f.h.ui.keyState, KeyState::Accept);
+    EXPECT_EQ(f.h.terminal.PendingKeys(), 0u);
+  }
+}
+
 TEST(NormaliseInput, UpperCasesTrimsAndPads) {
   struct Case {
     Text text;

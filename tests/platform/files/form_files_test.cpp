@@ -227,6 +227,7 @@ TEST(OutputFile, DeviceTargetTakesTheBytes) {
   EXPECT_FALSE(file.IsOpen());
 }
 
+// The tests run under C: names are UTF-8 there, as under C.UTF-8.
 TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   test::TempFolder dir;
   test::WriteBytes(dir.Path("Größe.txt"), Bytes(5, 1));
@@ -235,7 +236,7 @@ TEST(Files, NamesAreOpenedUnderTheirUtf8Spelling) {
   IoResult result;
   EXPECT_TRUE(file.OpenGuarded(name, result));
   EXPECT_EQ(FileSizeOf(name), 5);
-  EXPECT_EQ(FileNameToUtf8(Text("Größe"_cp)), "Größe");
+  EXPECT_EQ(SystemFileName(Text("Größe"_cp)), "Größe");
 }
 
 // A name read from a folder comes back in code page 437 only when it would
@@ -261,9 +262,9 @@ TEST(Files, NamesFromTheFolderAreTakenOnlyWhereTheyComeBackTheSame) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.utf8);
-    EXPECT_EQ(FileNameFromUtf8(k.utf8), k.name);
+    EXPECT_EQ(FileNameFromSystem(k.utf8), k.name);
     if (k.name) {
-      EXPECT_EQ(FileNameToUtf8(*k.name), k.utf8);
+      EXPECT_EQ(SystemFileName(*k.name), k.utf8);
     }
   }
 }

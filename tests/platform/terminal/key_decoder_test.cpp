@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ std::vector<PcKey> Drain(KeyDecoder& decoder) {
 }
 
 // All bytes arrive at once, then the escape delay passes.
-std::vector<PcKey> Decode(std::string_view bytes) {
-  KeyDecoder decoder;
+std::vector<PcKey> Decode(std::string_view bytes, const CharacterSet& set = CharacterSet::Utf8()) {
+  KeyDecoder decoder(set);
   for (const char b : bytes) decoder.Feed(static_cast<uint8_t>(b), 0);
   decoder.Settle(1000);
   return Drain(decoder);
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
              {Char(13), Char(8), Char(8), Char(3), Char(15), Char(9), Char(27), Char(10),
               Char('a')}},
         Case{"unknown sequences are swallowed whole",
-             "\x1b[25~x\x1b[Zx\x1b[200~x\x1b[1;5Xx\x1b[?1;2cx\x1bOzx\x1b[[Zx\x1b[5Ax",
+             "\x1b[25~x\x1b[Zx\x1b[201~x\x1b[1;5Xx\x1b[?1;2cx\x1bOzx\x1b[[Zx\x1b[5Ax",
              {Char('x'), Char('x'), Char('x'), Char('x'), Char('x'), Char('x'), Char('x'),
               Char('x')}},
         Case{"Alt with a letter gives no key, ESC twice gives two",
@@ -142,6 +143,169 @@ TEST(KeyDecoderUtf8, TypedCharactersBecomeTheirCodePage437Codes) {
     EXPECT_EQ(got, c.cp437) << c.typed;
   }
   EXPECT_EQ(Decode("\xe2\x94\x1b[A"), std::vector<PcKey>{Ext(scan::Up)});
+}
+
+// A terminal of another character set sends its own bytes: each is
+// decoded as the locale's set has it, one byte or several a character.
+TEST(KeyDecoderCharacterSets, TypedCharactersAreReadInTheTerminalsSet) {
+  struct SetCase {
+    const char* set;
+    std::string typed;
+    std::vector<PcKey> keys;
+  };
+  const SetCase cases[] = {
+      {"ISO-8859-1",
+       "\xdc"
+       "bergr\xf6\xdf"
+       "e mit",
+       {Char(0x9A), Char('b'), Char('e'), Char('r'), Char('g'), Char('r'), Char(0x94), Char(0xE1),
+        Char('e'), Char(' '), Char('m'), Char('i'), Char('t')}},
+      {"ISO-8859-1", "\xa4\xe4\x1b[A", {Char(0x84), Ext(scan::Up)}},  // ¤ is no key
+      {"ISO-8859-15", "\xa4\xe4", {Char(0x84)}},                      // nor is €
+      {"KOI8-R", "\xa5\xc1\xa0", {Char(0xC9), Char(0xCD)}},  // ╔, Cyrillic а no key, ═
+      {"EUC-JP",
+       "\xa6\xc1"
+       "a",
+       {Char(0xE0), Char('a')}},                    // α in two bytes
+      {"EUC-JP", "\xa6\x1b[B", {Ext(scan::Down)}},  // broken off by a key
+  };
+  for (const SetCase& c : cases) {
+    const auto set = CharacterSet::Named(c.set);
+    ASSERT_TRUE(set) << c.set;
+    EXPECT_EQ(Decode(c.typed, *set), c.keys) << c.set << " " << c.typed;
+  }
+}
+
+// A Latin-1 byte arrives whole: no escape delay holds it back.
+TEST(KeyDecoderCharacterSets, ASingleByteCharacterIsAKeyAtOnce) {
+  KeyDecoder decoder(*CharacterSet::Named("ISO-8859-1"));
+  decoder.Feed(0xE4, 0);
+  EXPECT_EQ(decoder.SettleDeadline(), std::nullopt);
+  EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Char(0x84)});
+}
+
+TEST(KeyDecoderCharacterSets, APasteIsReadInTheTerminalsSet) {
+  KeyDecoder decoder(*CharacterSet::Named("ISO-8859-1"));
+  for (const char b : std::string_view("\x1b[200~L\xe4nge\xa4\x1b[201~")) {
+    decoder.Feed(static_cast<uint8_t>(b), 0);
+  }
+  EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Ext(scan::Paste)});
+  EXPECT_EQ(decoder.TakePaste(), Text("Länge"_cp) + std::string(1, '\0'));
+}
+
+struct Pasted {
+  std::vector<PcKey> keys;
+  std::vector<std::string> pastes;  // the text of each scan::Paste
+};
+
+Pasted DecodePastes(std::string_view bytes, uint64_t msPerByte = 0) {
+  KeyDecoder decoder;
+  uint64_t now = 0;
+  for (const char b : bytes) decoder.Feed(static_cast<uint8_t>(b), now += msPerByte);
+  decoder.Settle(now + 1000);
+  Pasted got;
+  while (auto key = decoder.TakeKey()) {
+    got.keys.push_back(*key);
+    if (*key == Ext(scan::Paste)) got.pastes.push_back(decoder.TakePaste());
+  }
+  return got;
+}
+
+TEST(KeyDecoderPaste, ABracketedPasteIsOneKeyWithItsText) {
+  struct PasteCase {
+    const char* name;
+    std::string bytes;
+    uint64_t msPerByte;
+    std::vector<PcKey> keys;
+    std::vector<std::string> pastes;
+  };
+  const std::string big(5000, 'x');
+  const PasteCase cases[] = {
+      {"text with line ends",
+       "a\x1b[200~Name\r\nzwei\x1b[201~b",
+       0,
+       {Char('a'), Ext(scan::Paste), Char('b')},
+       {"Name\r\nzwei"}},
+      {"keys inside are text",
+       "\x1b[200~\x1b[A\x1bOP\x1b\x1b[201~",
+       0,
+       {Ext(scan::Paste)},
+       {"\x1b[A\x1bOP\x1b"}},
+      {"UTF-8 as code page 437, a character it lacks as 0",
+       "\x1b[200~\xc3\xa4\xe2\x82\xac\x1b[201~",
+       0,
+       {Ext(scan::Paste)},
+       {std::string("\x84\0", 2)}},
+      {"two pastes keep their own texts",
+       "\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~",
+       0,
+       {Ext(scan::Paste), Ext(scan::Paste)},
+       {"a", "b"}},
+      {"a long paste is cut, its end marked",
+       "\x1b[200~" + big + "\x1b[201~",
+       0,
+       {Ext(scan::Paste)},
+       {std::string(4095, 'x') + std::string(1, '\0')}},
+  };
+  for (const PasteCase& c : cases) {
+    const Pasted got = DecodePastes(c.bytes, c.msPerByte);
+    EXPECT_EQ(got.keys, c.keys) << c.name;
+    EXPECT_EQ(got.pastes, c.pastes) << c.name;
+  }
+}
+
+// The text comes as slowly as it likes: no escape delay cuts it off.
+TEST(KeyDecoderPaste, ASlowPasteIsWaitedForToItsEnd) {
+  KeyDecoder decoder;
+  uint64_t now = 0;
+  const auto feed = [&](std::string_view bytes) {
+    for (const char b : bytes) decoder.Feed(static_cast<uint8_t>(b), now);
+    now += 1000;
+    decoder.Settle(now);
+  };
+  feed("\x1b[200~");
+  feed("a\x1b");
+  EXPECT_EQ(decoder.SettleDeadline(), std::nullopt);
+  feed("b");
+  EXPECT_FALSE(decoder.HasKey());
+  feed("\x1b[201~");
+  EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Ext(scan::Paste)});
+  EXPECT_EQ(decoder.TakePaste(),
+            "a\x1b"
+            "b");
+}
+
+TEST(KeyDecoderPaste, APasteBegunWhileDiscardingIsDroppedWhole) {
+  KeyDecoder decoder;
+  decoder.SetDiscarding(true);
+  for (const char b : std::string_view("\x1b[200~ab")) decoder.Feed(static_cast<uint8_t>(b), 0);
+  decoder.SetDiscarding(false);
+  for (const char b : std::string_view("c\x1b[201~d")) decoder.Feed(static_cast<uint8_t>(b), 0);
+  EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Char('d')});
+  EXPECT_TRUE(decoder.TakeDiscarded());
+  EXPECT_EQ(decoder.TakePaste(), "");
+}
+
+TEST(KeyDecoderModes, TheAlternateScrollReportIsKeptAndIsNoKey) {
+  struct ReportCase {
+    std::string bytes;
+    std::optional<bool> report;
+  };
+  const ReportCase cases[] = {
+      {"", std::nullopt},
+      {"\x1b[?1007;1$y", true},
+      {"\x1b[?1007;3$y", true},
+      {"\x1b[?1007;2$y", false},
+      {"\x1b[?1007;4$y", false},
+      {"\x1b[?1007;0$y", std::nullopt},  // the terminal does not know the mode
+      {"\x1b[?1000;1$y", std::nullopt},  // another mode's
+  };
+  for (const ReportCase& c : cases) {
+    KeyDecoder decoder;
+    for (const char b : c.bytes + "x") decoder.Feed(static_cast<uint8_t>(b), 0);
+    EXPECT_EQ(decoder.AlternateScrollReport(), c.report) << c.bytes;
+    EXPECT_EQ(Drain(decoder), std::vector<PcKey>{Char('x')}) << c.bytes;
+  }
 }
 
 TEST(KeyDecoderTiming, LoneEscIsTheEscKeyOnlyAfterTheDelay) {

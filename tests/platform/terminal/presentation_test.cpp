@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -45,7 +46,9 @@ TEST(Colours, MapsPcAttributesForEachKindOfTerminal) {
       {0x4E, Eight, {3, 1, true, false}},
       {0xF7, Eight, {0, 7, false, false}},  // grey on bright white: not grey on grey
       {0x91, Eight, {7, 4, false, false}},
-      {0xFF, Eight, {7, 7, true, false}},  // white on white stays as unreadable as it is
+      {0xA2, Eight, {0, 2, false, false}},  // green, the darkest to take black text
+      {0xD5, Eight, {7, 5, false, false}},  // magenta, the lightest to take white
+      {0xFF, Eight, {7, 7, true, false}},   // white on white stays as unreadable as it is
       // None: normal or reverse video by the background alone, bright
       // text bold on normal video. The main screen and the page texts on
       // it alike, the field being edited apart from both.
@@ -70,6 +73,88 @@ TEST(Colours, MapsPcAttributesForEachKindOfTerminal) {
                             << int(c.kind) << ": got fg " << got.foreground << " bg "
                             << got.background << std::dec << " bold " << got.bold << " reverse "
                             << got.reverse;
+  }
+}
+
+TEST(Colours, ContrastIsReckonedAsWcagDoes) {
+  EXPECT_NEAR(ContrastRatio(0xFFFFFF, 0x000000), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(0x000000, 0xFFFFFF), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(0xFFFFFF, 0xAAAAAA), 2.32, 0.01);  // a title on the PC
+  EXPECT_NEAR(ContrastRatio(0xFFFFFF, 0xE5E5E5), 1.26, 0.01);  // on xterm's colour 7
+  EXPECT_NEAR(ContrastRatio(0x123456, 0x123456), 1.0, 1e-9);
+}
+
+// The colours a style shows in xterm's palette, bold painting 0-7 as 8-15
+// where the terminal has eight.
+double ShownContrast(const CellStyle& style, ColourKind kind) {
+  const int bright = kind == ColourKind::Eight && style.bold ? 8 : 0;
+  return ContrastRatio(kXtermPalette[static_cast<size_t>(style.foreground + bright)],
+                       kXtermPalette[static_cast<size_t>(style.background)]);
+}
+
+TEST(Colours, EightAndSixteenColoursKeepThePcsContrastInXtermsPalette) {
+  for (const ColourKind kind : {ColourKind::Eight, ColourKind::Sixteen}) {
+    const StyleTable styles = ChooseStyles(kind, OwnPalette::Xterm);
+    for (int a = 0; a < 256; ++a) {
+      const double pc = ContrastRatio(kVgaColours[a & 0x0F], kVgaColours[a >> 4]);
+      EXPECT_GE(ShownContrast(styles[static_cast<size_t>(a)], kind),
+                std::min(pc, kReadableContrast) - 1e-9)
+          << "attribute " << std::hex << a << " kind " << int(kind);
+    }
+  }
+}
+
+TEST(Colours, PairsTooFaintInXtermsPaletteTakeTheNearestReadableText) {
+  using enum ColourKind;
+  struct Case {
+    uint8_t attribute;
+    ColourKind kind;
+    CellStyle style;
+  };
+  const Case cases[] = {
+      // A window title, white on light grey: dark grey on light grey,
+      // bold black being dark grey with eight colours.
+      {0x7F, Eight, {0, 7, true, false}},
+      {0x7F, Sixteen, {8, 7, false, false}},
+      {0xF7, Sixteen, {8, 15, false, false}},  // the title screen's frame
+      {0x2E, Eight, {0, 2, false, false}},     // help, yellow on green
+      {0x2E, Sixteen, {0, 2, false, false}},
+      {0x3F, Eight, {0, 6, false, false}},  // a page text, white on cyan
+      {0x3E, Sixteen, {1, 6, false, false}},
+      // Readable as they are: the blue windows, the field being edited.
+      {0x1F, Eight, {7, 4, true, false}},
+      {0x1F, Sixteen, {15, 4, false, false}},
+      {0x70, Sixteen, {0, 7, false, false}},
+      {0x4F, Eight, {7, 1, true, false}},
+  };
+  for (const Case& c : cases) {
+    const CellStyle got = ChooseStyles(c.kind, OwnPalette::Xterm)[c.attribute];
+    EXPECT_EQ(got, c.style) << "attribute " << std::hex << int(c.attribute) << " kind "
+                            << int(c.kind) << ": got fg " << std::dec << got.foreground << " bg "
+                            << got.background << " bold " << got.bold;
+  }
+}
+
+// The Linux console paints the VGA's colours, and a terminal of 256 or
+// direct colours the VGA's own values: their pairs are the plain ones.
+TEST(Colours, OnlyTheTerminalsOwnColoursInXtermsPaletteAreReckonedAgain) {
+  using enum ColourKind;
+  struct Case {
+    ColourKind kind;
+    OwnPalette palette;
+  };
+  const Case cases[] = {{Eight, OwnPalette::Vga},
+                        {Sixteen, OwnPalette::Vga},
+                        {Direct, OwnPalette::Xterm},
+                        {Palette256, OwnPalette::Xterm},
+                        {Monochrome, OwnPalette::Xterm}};
+  for (const Case& c : cases) {
+    const StyleTable styles = ChooseStyles(c.kind, c.palette);
+    for (int a = 0; a < 256; ++a) {
+      const auto attribute = static_cast<uint8_t>(a);
+      EXPECT_EQ(styles[attribute], StyleFor(attribute, c.kind))
+          << "attribute " << std::hex << a << " kind " << int(c.kind);
+    }
   }
 }
 
@@ -197,17 +282,32 @@ TEST(Glyphs, AsciiDrawsFramesWithLinesAndLettersAsNearestAscii) {
     Glyph glyph;
   };
   const Case cases[] = {
-      {"╔"_cp, {U' ', LineGlyph::UpperLeft}},  {"┌"_cp, {U' ', LineGlyph::UpperLeft}},
-      {"╗"_cp, {U' ', LineGlyph::UpperRight}}, {"╚"_cp, {U' ', LineGlyph::LowerLeft}},
-      {"┘"_cp, {U' ', LineGlyph::LowerRight}}, {"═"_cp, {U' ', LineGlyph::Horizontal}},
-      {"─"_cp, {U' ', LineGlyph::Horizontal}}, {"║"_cp, {U' ', LineGlyph::Vertical}},
-      {"╟"_cp, {U' ', LineGlyph::TeeLeft}},    {"┬"_cp, {U' ', LineGlyph::TeeTop}},
-      {"░"_cp, {U' ', LineGlyph::Board}},      {"█"_cp, {U' ', LineGlyph::Block}},
-      {"\x18", {U' ', LineGlyph::ArrowUp}},    {"±"_cp, {U' ', LineGlyph::PlusMinus}},
-      {"ä"_cp, {U'a', LineGlyph::None}},       {"Ö"_cp, {U'O', LineGlyph::None}},
-      {"Ü"_cp, {U'U', LineGlyph::None}},       {"ß"_cp, {U's', LineGlyph::None}},
-      {"é"_cp, {U'e', LineGlyph::None}},       {"½"_cp, {U'2', LineGlyph::None}},
-      {"A", {U'A', LineGlyph::None}},          {"~", {U'~', LineGlyph::None}},
+      {"╔"_cp, {U' ', LineGlyph::UpperLeft}},
+      {"┌"_cp, {U' ', LineGlyph::UpperLeft}},
+      {"╗"_cp, {U' ', LineGlyph::UpperRight}},
+      {"╚"_cp, {U' ', LineGlyph::LowerLeft}},
+      {"┘"_cp, {U' ', LineGlyph::LowerRight}},
+      {"═"_cp, {U' ', LineGlyph::Horizontal}},
+      {"─"_cp, {U' ', LineGlyph::Horizontal}},
+      {"║"_cp, {U' ', LineGlyph::Vertical}},
+      {"╟"_cp, {U' ', LineGlyph::TeeLeft}},
+      {"┬"_cp, {U' ', LineGlyph::TeeTop}},
+      {"░"_cp, {U' ', LineGlyph::Board}},
+      {"█"_cp, {U' ', LineGlyph::Block}},
+      {"\x18", {U' ', LineGlyph::ArrowUp}},
+      {"±"_cp, {U' ', LineGlyph::PlusMinus}},
+      {"ä"_cp, {U'a', LineGlyph::None}},
+      {"Ö"_cp, {U'O', LineGlyph::None}},
+      {"Ü"_cp, {U'U', LineGlyph::None}},
+      {"ß"_cp, {U's', LineGlyph::None}},
+      {"é"_cp, {U'e', LineGlyph::None}},
+      {"½"_cp, {U'2', LineGlyph::None}},
+      {"A", {U'A', LineGlyph::None}},
+      {"~", {U'~', LineGlyph::None}},
+      // The ends of the table of nearest letters, and the byte before it.
+      {"\x80", {U'C', LineGlyph::None}},
+      {"\xff", {U' ', LineGlyph::None}},
+      {"\x7f", {U'*', LineGlyph::None}},
   };
   for (const Case& c : cases) {
     const Glyph got = GlyphFor(static_cast<uint8_t>(c.cp437[0]), InAscii);
@@ -247,7 +347,7 @@ TEST(Locale, TheCurrentCharacterSetHasItsPrintableCharactersOnly) {
   EXPECT_FALSE(CurrentCharacterSetHas(U'═'));
 }
 
-TEST(Quirks, OnlyTheLinuxConsoleSetsItsBell) {
+TEST(Quirks, OnlyTheLinuxConsoleSetsItsBellAndHasTheVgaPalette) {
   struct Case {
     std::string_view type;
     bool consoleBellTones;
@@ -263,6 +363,7 @@ TEST(Quirks, OnlyTheLinuxConsoleSetsItsBell) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QuirksFor(c.type).consoleBellTones, c.consoleBellTones) << c.type;
+    EXPECT_EQ(QuirksFor(c.type).vgaPalette, c.consoleBellTones) << c.type;
   }
 }
 
