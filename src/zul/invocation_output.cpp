@@ -64,8 +64,8 @@ void InvocationOutput::DrawProgressWhenDue() {
   if (!clock_.Due(now)) return;
   // The width is asked again at every draw, so that a resized terminal
   // gets a line that fits it from the next draw on.
-  WriteStandardError(kWipeLine +
-                     FittedProgressLine(Count(), clock_.Seconds(now), StandardErrorColumns()));
+  WriteStandardError(kWipeLine + FittedProgressLine(Count(), clock_.Seconds(now),
+                                                    StandardErrorColumns(), decimalMark_));
   drawn_ = true;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/messages/messages.h"
 #include "zul/progress.h"
 
 namespace domavex::zul {
@@ -19,7 +20,10 @@ class InvocationOutput {
  public:
   // quiet: no notes (Line); progress: a progress line may be drawn
   // (standard error is a terminal).
-  InvocationOutput(bool quiet, bool progress) : quiet_(quiet), progress_(progress && !quiet) {}
+  InvocationOutput(bool quiet, bool progress)
+      : quiet_(quiet),
+        progress_(progress && !quiet),
+        decimalMark_(progress_ ? NumericDecimalMark() : ".") {}
   ~InvocationOutput();  // the progress line goes
   InvocationOutput(const InvocationOutput&) = delete;
   InvocationOutput& operator=(const InvocationOutput&) = delete;
@@ -49,6 +53,8 @@ class InvocationOutput {
 
   const bool quiet_;
   const bool progress_;
+  // The user's LC_NUMERIC, read once for the run and not at each draw.
+  const std::string decimalMark_;
   std::mutex mutex_;
   bool drawn_ = false;
   ProgressClock clock_;

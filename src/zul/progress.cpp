@@ -70,8 +70,7 @@ std::string TimeLeft(double seconds) {
 // One message for each form of the line, so that a translation words and
 // orders it whole; the numbers take the decimal mark of the user's
 // LC_NUMERIC, since only a person reads this line.
-std::string ProgressLine(const ProgressCount& count, double seconds) {
-  const std::string mark = NumericDecimalMark();
+std::string ProgressLine(const ProgressCount& count, double seconds, const std::string& mark) {
   const std::string done = std::to_string(count.filesDone);
   const std::string found = FilesFound(count);
   const std::string bytes = ByteCount(static_cast<double>(count.bytesDone), mark);
@@ -121,8 +120,8 @@ std::string FirstColumns(const std::string& text, size_t columns) {
 }  // namespace
 
 std::string FittedProgressLine(const ProgressCount& count, double seconds,
-                               std::optional<size_t> columns) {
-  std::string line = ProgressLine(count, seconds);
+                               std::optional<size_t> columns, const std::string& decimalMark) {
+  std::string line = ProgressLine(count, seconds, decimalMark);
   // The last column is left free: a character there makes some terminals
   // wrap at once.
   if (!columns || Columns(line) < *columns) return line;

@@ -26,8 +26,10 @@ struct ProgressCount {
 // total of files has a "+" while more may be found, the bytes have theirs
 // only once all are known, and the time left follows once the bytes done
 // give a rate to reckon it by. The decimal mark is that of the user's
-// LC_NUMERIC ("1,2 MiB" under German), the words those of the catalogue.
-std::string ProgressLine(const ProgressCount& count, double seconds);
+// LC_NUMERIC ("1,2 MiB" under German, see NumericDecimalMark), the words
+// those of the catalogue.
+std::string ProgressLine(const ProgressCount& count, double seconds,
+                         const std::string& decimalMark);
 
 // The seconds the rest of the bytes take at the rate so far; nothing
 // before every size is known and some bytes are done, at the end, and
@@ -42,7 +44,7 @@ std::string TimeLeft(double seconds);
 // line where it fits, else the files and the time left, else the files
 // alone, else as much of them as fits short of the last column.
 std::string FittedProgressLine(const ProgressCount& count, double seconds,
-                               std::optional<size_t> columns);
+                               std::optional<size_t> columns, const std::string& decimalMark);
 
 // "12.3 MiB" and the like, with decimalMark in place of the point.
 std::string ByteCount(double bytes, std::string_view decimalMark);

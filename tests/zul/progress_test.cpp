@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/messages/messages.h"
+
 namespace domavex::zul {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(ZulProgress, TheProgressLineCountsTheInvocation) {
       {{0, 1, false, 0, std::nullopt}, 2, "0 of 1+ files, 0 B, 0 B/s"},
       {{0, 0, true, 0, std::nullopt}, 2, "0 of 0 files, 0 B, 0 B/s"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.count, c.seconds), c.line);
+  for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.count, c.seconds, "."), c.line);
 }
 
 // Narrower than the line: the files alone, then as much of them as fits
@@ -51,10 +53,10 @@ TEST(ZulProgress, TheProgressLineFitsTheTerminal) {
       {16, "12 of 340+ file"},   {1, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FittedProgressLine(count, 2, c.columns), c.line) << c.columns.value_or(0);
+    EXPECT_EQ(FittedProgressLine(count, 2, c.columns, "."), c.line) << c.columns.value_or(0);
   }
   // The files alone have their two forms too.
-  EXPECT_EQ(FittedProgressLine({0, 1, true, 2048, std::nullopt}, 2, 20), "0 of 1 file");
+  EXPECT_EQ(FittedProgressLine({0, 1, true, 2048, std::nullopt}, 2, 20, "."), "0 of 1 file");
 }
 
 // The decimal mark is the user's LC_NUMERIC's, a comma in German, while
@@ -71,9 +73,9 @@ TEST(ZulProgress, TheProgressLineWritesTheLocalesDecimalMark) {
   ::unsetenv("LC_ALL");
   ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
   const ProgressCount count{0, 1, true, int64_t{3} << 29, int64_t{1} << 31};
-  const std::string german = ProgressLine(count, 0.5);
+  const std::string german = ProgressLine(count, 0.5, NumericDecimalMark());
   ::setenv("LC_NUMERIC", "C", 1);
-  const std::string plain = ProgressLine(count, 0.5);
+  const std::string plain = ProgressLine(count, 0.5, NumericDecimalMark());
   ::setenv("LC_ALL", "C", 1);
   EXPECT_EQ(german, "0 of 1 file, 1,5 GiB of 2,0 GiB (75%), 3,0 GiB/s, 0:01 left");
   EXPECT_EQ(plain, "0 of 1 file, 1.5 GiB of 2.0 GiB (75%), 3.0 GiB/s, 0:01 left");
@@ -114,7 +116,7 @@ TEST(ZulProgress, TheTimeLeftFollowsTheRateOnAVirtualClock) {
   };
   for (const Case& c : cases) {
     const ProgressCount count{0, 1, true, c.done, c.inAll};
-    EXPECT_EQ(ProgressLine(count, clock.Seconds(start + c.at)), c.line) << c.at.count();
+    EXPECT_EQ(ProgressLine(count, clock.Seconds(start + c.at), "."), c.line) << c.at.count();
   }
 
   // Too narrow for the whole line: the files and the time left come first.
@@ -132,7 +134,7 @@ TEST(ZulProgress, TheTimeLeftFollowsTheRateOnAVirtualClock) {
       {10, "2 of 5 fi"},
   };
   for (const Fit& fit : fits) {
-    EXPECT_EQ(FittedProgressLine(count, seconds, fit.columns), fit.line) << fit.columns;
+    EXPECT_EQ(FittedProgressLine(count, seconds, fit.columns, "."), fit.line) << fit.columns;
   }
 }
 
